@@ -1,5 +1,7 @@
 #include "frmgojuren.h"
 
+#include "office.h"
+
 #include "accessible.h"
 #include "database.h"
 #include "fkeyrow.h"
@@ -55,10 +57,11 @@ std::unique_ptr<FrmGojuren> FrmGojuren::create(const QString& dataFile, const QS
     }
     // The data file is read through the work database's statements; opening
     // it here refuses a missing, damaged or foreign file before anything shows.
-    if (!Database::open(dataFile, error)) {
+    // In office mode both are reached on the server, through the same paths.
+    if (!core::office::openByPath(dataFile, error)) {
         return nullptr;
     }
-    std::unique_ptr<Database> work = Database::open(workFile, error);
+    std::unique_ptr<Database> work = core::office::openByPath(workFile, error);
     if (!work) {
         return nullptr;
     }
@@ -66,7 +69,8 @@ std::unique_ptr<FrmGojuren> FrmGojuren::create(const QString& dataFile, const QS
     // connection: mapped, their pages come from the system's file cache
     // instead of being read and copied one by one. Applies to every file the
     // connection attaches.
-    work->executeNative(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // A tuning of the files only: a server refuses it, and that is fine.
+    (void)work->executeNative(QStringLiteral("PRAGMA mmap_size = 1073741824"));
     return std::unique_ptr<FrmGojuren>(new FrmGojuren(std::move(work), dataFile));
 }
 

@@ -1,10 +1,14 @@
 #include "datafilecopy.h"
 
+#include "office.h"
+#include "transfer.h"
+
 #include "database.h"
 #include "paths.h"
 #include "startup.h"
 #include "upgrade.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +42,7 @@ CopyOutcome putBack(const QString& why) {
 }
 
 CopyOutcome replaceDataFile(const QString& incoming);
+CopyOutcome readIntoServer(const QString& incoming, const QString& source);
 
 } // namespace
 
@@ -121,6 +126,10 @@ CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& pr
         }
     }
 
+    if (core::office::currentMode().office) {
+        return readIntoServer(incoming, source);
+    }
+
     // From here on no event runs until a data database is in place again.
     const QStringList aliases = core::db::detachFile(*core::workDb(), p.dataDb);
     const CopyOutcome outcome = replaceDataFile(incoming);
@@ -129,6 +138,31 @@ CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& pr
 }
 
 namespace {
+
+// On the office server the file's business data replaces the server's in
+// one transaction; the server's data as it was is kept beside the chosen
+// file first, as a data file any desk can read.
+CopyOutcome readIntoServer(const QString& incoming, const QString& source) {
+    QString error;
+    auto copy = core::db::Database::open(incoming, &error);
+    if (!copy) {
+        QFile::remove(incoming);
+        return {CopyOutcome::Failed, FileKind::Data, error};
+    }
+    core::createNewTable(*copy, *core::workDb());
+    const QString keep = QFileInfo(source).dir().filePath(
+        QStringLiteral("RbCtiData2K-server-%1.mdb")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    CopyOutcome outcome;
+    if (!core::db::exportDataFile(*core::dataDb(), keep, nullptr, &error)) {
+        outcome = {CopyOutcome::Failed, FileKind::Data, error};
+    } else if (!core::db::replaceBusinessData(*core::dataDb(), *copy, nullptr, &error)) {
+        outcome = {CopyOutcome::Failed, FileKind::Data, error};
+    }
+    copy.reset();
+    QFile::remove(incoming);
+    return outcome;
+}
 
 CopyOutcome replaceDataFile(const QString& incoming) {
     const core::Paths& p = core::paths();

@@ -2,7 +2,6 @@
 
 #include "database.h"
 
-#include <sqlite3.h>
 
 namespace care {
 namespace {
@@ -16,21 +15,10 @@ struct Statement {
 // by another program) undoes the command. Any other failure concerns that
 // statement alone, and the next one is still tried.
 bool fileFailed(core::db::Database& data) {
-    switch (sqlite3_errcode(data.handle()) & 0xff) {
-    case SQLITE_IOERR:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FULL:
-    case SQLITE_READONLY:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOMEM:
-    case SQLITE_PROTOCOL:
-        return true;
-    default:
-        return false;
-    }
+    using core::db::ErrorKind;
+    const ErrorKind kind = data.errorKind();
+    return kind == ErrorKind::File || kind == ErrorKind::ConnectionLost ||
+           kind == ErrorKind::Changed;
 }
 
 Deleted run(core::db::Database& data, const QList<Statement>& statements) {

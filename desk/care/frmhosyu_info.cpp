@@ -4,6 +4,7 @@
 #include "frmhosyu.h"
 
 #include "database.h"
+#include "office.h"
 #include "paths.h"
 #include "platform.h"
 #include "schema.h"
@@ -72,12 +73,25 @@ QWidget* FrmHosyu::buildInfoTab() {
 void FrmHosyu::RefreshInfo() {
     const core::Paths& p = core::paths();
     const core::Settings& s = core::settings();
+    const core::office::Mode mode = core::office::currentMode();
     QStringList lines;
+    lines << QStringLiteral("動作モード: ") +
+                 (mode.office ? QStringLiteral("オフィスサーバー (PostgreSQL)")
+                              : QStringLiteral("この PC のファイル"));
+    if (mode.office) {
+        lines << QStringLiteral("サーバー: ") + mode.server;
+    }
     lines << QStringLiteral("データフォルダ: ") + QDir::toNativeSeparators(p.dataDir);
-    lines << QStringLiteral("データファイル: ") + QDir::toNativeSeparators(p.dataDb) +
-                 QStringLiteral("  ") + sizeText(p.dataDb);
-    lines << QStringLiteral("作業用ファイル: ") + QDir::toNativeSeparators(p.workDb) +
-                 QStringLiteral("  ") + sizeText(p.workDb);
+    if (mode.office) {
+        lines << QStringLiteral("データ: サーバー %1 (public)").arg(mode.server);
+        lines << QStringLiteral("作業用: サーバー %1 (%2)")
+                     .arg(mode.server, core::office::workSchemaFor(p.dataDir));
+    } else {
+        lines << QStringLiteral("データファイル: ") + QDir::toNativeSeparators(p.dataDb) +
+                     QStringLiteral("  ") + sizeText(p.dataDb);
+        lines << QStringLiteral("作業用ファイル: ") + QDir::toNativeSeparators(p.workDb) +
+                     QStringLiteral("  ") + sizeText(p.workDb);
+    }
     lines << QStringLiteral("郵便番号辞書: ") + QDir::toNativeSeparators(p.postalDb) +
                  QStringLiteral("  ") + sizeText(p.postalDb);
     lines << QString();

@@ -1,6 +1,8 @@
 #include "dbcopy.h"
 
 #include "database.h"
+#include "sqlite_backend.h"
+#include "transfer.h"
 #include "schema.h"
 
 #include <QCoreApplication>
@@ -196,7 +198,13 @@ bool saveSnapshot(Database& source, const QString& target, const CopyProgress& p
         *error = QStringLiteral("%1 はコピー元のファイルそのものです。").arg(native(target));
         return false;
     }
-    return runBackup(source.handle(), target, progress, error);
+    sqlite3* handle = sqliteHandle(source);
+    if (!handle) {
+        // Not a file: the office server's data, written out as a data file
+        // that any desk can read.
+        return exportDataFile(source, target, nullptr, error);
+    }
+    return runBackup(handle, target, progress, error);
 }
 
 bool copyDatabaseFile(const QString& sourcePath, const QString& target,
@@ -285,12 +293,12 @@ FileKind kindByTables(const Database& db) {
 
 QStringList detachFile(Database& db, const QString& path) {
     QStringList aliases;
-    if (!db.isOpen()) {
-        return aliases;
+    if (!db.isOpen() || !sqliteHandle(db)) {
+        return aliases; // a server keeps no file attached
     }
     db.executeNative(QStringLiteral("SELECT 1")); // drops the statements kept for reuse
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(sqliteHandle(db), "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString alias = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
             const QString file = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
@@ -303,20 +311,20 @@ QStringList detachFile(Database& db, const QString& path) {
     sqlite3_finalize(st);
     for (const QString& alias : aliases) {
         const QByteArray sql = QStringLiteral("DETACH DATABASE %1").arg(alias).toUtf8();
-        sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(sqliteHandle(db), sql.constData(), nullptr, nullptr, nullptr);
     }
     return aliases;
 }
 
 void attachAgain(Database& db, const QString& path, const QStringList& aliases) {
-    if (!db.isOpen() || aliases.isEmpty()) {
+    if (!db.isOpen() || aliases.isEmpty() || !sqliteHandle(db)) {
         return;
     }
     const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
     for (const QString& alias : aliases) {
         sqlite3_stmt* st = nullptr;
         const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias).toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(sqliteHandle(db), sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(st, 1, file.constData(), static_cast<int>(file.size()),
                               SQLITE_TRANSIENT);
             sqlite3_step(st);

@@ -57,6 +57,11 @@ TypeAndSize typeOfDecl(const QString& decl);
 QString quoteIdent(const QString& name);
 QStringList createStatements(const Table& table);
 
+// The same on a PostgreSQL server: column types, and the table with its
+// hidden row identity "rowid" and every index over the folded text.
+QString pgColumnDecl(int type, int size, bool autoNumber = false);
+QStringList pgCreateStatements(const Table& table);
+
 // The schema version stamped into the settings row.
 inline const QString kVersion = QStringLiteral("2.18");
 

@@ -42,6 +42,20 @@ void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, pattern->matchesUtf8(t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
 }
 
+// jpfold(text): the folded text itself, for comparing with the server's
+// function of the same name and for looking at what the collation compares.
+void jpfoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::u32string f = foldUtf8(t, sqlite3_value_bytes(argv[0]));
+    const QByteArray out =
+        QString::fromUcs4(f.data(), static_cast<qsizetype>(f.size())).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 int installSql(sqlite3* db) {
@@ -49,8 +63,13 @@ int installSql(sqlite3* db) {
     if (rc != SQLITE_OK) {
         return rc;
     }
-    return sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   likeFunction, nullptr, nullptr);
+    const int rc2 = sqlite3_create_function(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                            nullptr, likeFunction, nullptr, nullptr);
+    if (rc2 != SQLITE_OK) {
+        return rc2;
+    }
+    return sqlite3_create_function(db, "jpfold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   jpfoldFunction, nullptr, nullptr);
 }
 
 } // namespace core::fold

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "office.h"
+#include "pg_backend.h"
 #include "settings.h"
 #include "upgrade.h"
 
@@ -22,13 +24,35 @@ std::unique_ptr<db::Database>& workHandle() {
 bool startUp(const Paths& p, QString* error) {
     shutDown();
     setPaths(p);
-    auto work = db::Database::open(p.workDb, error);
-    if (!work) {
+    QString confError;
+    const QString server = office::serverOf(p.dataDir, &confError);
+    if (!confError.isEmpty()) {
+        *error = confError;
         return false;
     }
-    auto data = db::Database::open(p.dataDb, error);
-    if (!data) {
-        return false;
+    std::unique_ptr<db::Database> work, data;
+    if (server.isEmpty()) {
+        work = db::Database::open(p.workDb, error);
+        if (!work) {
+            return false;
+        }
+        data = db::Database::open(p.dataDb, error);
+        if (!data) {
+            return false;
+        }
+        office::setCurrentMode({});
+    } else {
+        // The data database first: a server that is not ours gets no work
+        // schema made in it.
+        data = office::openData(server, p, error);
+        if (!data) {
+            return false;
+        }
+        work = office::openWork(server, p, error);
+        if (!work) {
+            return false;
+        }
+        office::setCurrentMode({true, db::PgBackend::describe(server)});
     }
     createNewTable(*data, *work);
     loadSettings(*data, settings(), p.defaultSoundPath());

@@ -2,6 +2,7 @@
 
 #include "backupset.h"
 #include "database.h"
+#include "office.h"
 #include "datadirlock.h"
 #include "datafilecopy.h"
 #include "dbcopy.h"
@@ -152,7 +153,8 @@ void save(const core::Paths& paths, const QString& dir, QTextStream& out) {
         throw Failure{QStringLiteral("%1: no such folder").arg(native(dir))};
     }
     QString error;
-    auto db = core::db::Database::open(paths.dataDb, &error);
+    // In office mode the set holds the server's data, exported as a data file.
+    auto db = core::office::openByPath(paths.dataDb, &error);
     if (!db) {
         throw Failure{error};
     }

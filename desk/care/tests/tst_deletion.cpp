@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include "sqlite_backend.h"
+
 namespace {
 
 // Two customers with numbers and calls, and a call of an unregistered caller.
@@ -206,7 +208,7 @@ private slots:
         // The disk gives out when the numbers are deleted, after the calls and
         // the customers have gone.
         sqlite3_create_function(
-            data->handle(), "disk_gives_out", 0, SQLITE_UTF8, nullptr,
+            core::db::sqliteHandle(*data), "disk_gives_out", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) {
                 sqlite3_result_error_code(ctx, SQLITE_IOERR_WRITE);
             },

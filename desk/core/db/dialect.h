@@ -1,8 +1,10 @@
 #pragma once
-// Translation of the Jet dialect that the screens write into SQLite:
-// #date# literals, TOP n, "delete * from", [bracketed] and folded names,
-// True/False, '&', "in '<file>'" external tables, and Jet's by-name
-// "insert into T select * from S". Values still travel as '?' parameters.
+// The Jet dialect that the screens write, read and written out in the SQL of
+// the engine beneath: #date# literals, TOP n, "delete * from", [bracketed]
+// and folded names, True/False, '&', "in '<file>'" external tables, Jet's
+// by-name "insert into T select * from S", and the folded comparison,
+// ordering and like() of text. Values still travel as '?' parameters. What
+// differs between engines is asked of the context's Syntax.
 //
 // Two meanings of the old engine need more than a change of spelling: a
 // yes/no field was never Null there, so in conditions a Null one tests as
@@ -13,7 +15,9 @@
 #include <QStringList>
 #include <optional>
 
-namespace core::jetsql {
+#include "backend.h"
+
+namespace core::dialect {
 
 // What the translator needs to know of the database it translates for.
 class Context {
@@ -26,11 +30,13 @@ public:
     virtual QString attach(const QString& path, QString* error) = 0;
     // Fields of a table, in order; schema empty for the main database.
     virtual QStringList columnsOf(const QString& schema, const QString& table) const = 0;
-    // Whether a field is a yes/no field: in one of the given tables (schema,
+    // The type code of a field: as it is in one of the given tables (schema,
     // table), or, with no tables given, in every table that has a field of
-    // that name.
-    virtual bool isBoolean(const QString& field,
-                           const QList<std::pair<QString, QString>>& tables) const = 0;
+    // that name; -1 when unknown or not the same everywhere.
+    virtual int fieldType(const QString& field,
+                          const QList<std::pair<QString, QString>>& tables) const = 0;
+    // How the engine beneath spells what differs.
+    virtual const db::Syntax& syntax() const = 0;
 };
 
 struct Translation {
@@ -38,8 +44,8 @@ struct Translation {
     QString error;
     QString sql;
     // For a select over one table (no join, grouping or DISTINCT): the table,
-    // its schema, and the same statement selecting rowid only, the basis of
-    // editable record sets.
+    // its schema, and the same statement selecting the row identity only,
+    // the basis of editable record sets.
     QString baseTable;
     QString baseSchema;
     QString keysetSql;
@@ -47,7 +53,12 @@ struct Translation {
 
 Translation translate(const QString& jet, Context& context);
 
-// A text literal as SQLite reads it, with inner quotes doubled.
+// A text literal as SQL reads it, with inner quotes doubled.
 QString quoteText(const QString& text);
 
-} // namespace core::jetsql
+} // namespace core::dialect
+
+// The name the screens have known it by.
+namespace core {
+namespace jetsql = dialect;
+}

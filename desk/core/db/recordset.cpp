@@ -9,15 +9,11 @@ namespace core::db {
 Recordset::Impl::~Impl() {
     if (db) {
         db->recordsets_.remove(this);
-        db->release(stmt);
     }
 }
 
 void Recordset::Impl::detach() {
-    if (stmt) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-    }
+    cursor.reset();
     db = nullptr;
     hasRow = false;
     keys.clear();
@@ -31,6 +27,13 @@ bool Recordset::Impl::fail(const QString& message) {
     return false;
 }
 
+bool Recordset::Impl::failFromBackend() {
+    Backend* b = backendOf(*db);
+    fail(b->lastError());
+    db->setError(b->lastError(), b->lastErrorKind());
+    return false;
+}
+
 int Recordset::Impl::indexOf(const QString& name) const {
     if (auto it = byName.constFind(name); it != byName.constEnd()) {
         return *it;
@@ -41,16 +44,16 @@ int Recordset::Impl::indexOf(const QString& name) const {
 }
 
 bool Recordset::Impl::openSnapshot(const QString& jet) {
-    stmt = db->prepare(jet, params, &tr);
-    if (!stmt) {
+    cursor = db->query(jet, params, &tr);
+    if (!cursor) {
         return fail(db->lastError());
     }
-    const int n = sqlite3_column_count(stmt);
+    const int n = cursor->columnCount();
     for (int i = 0; i < n; ++i) {
         Column c;
-        c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        c.name = cursor->columnName(i);
         c.key = fold::key(c.name);
-        c.type = typeOfColumn(stmt, i);
+        c.type = cursor->columnType(i);
         columns << c;
         if (!byKey.contains(c.key)) {
             byKey.insert(c.key, i);
@@ -62,14 +65,17 @@ bool Recordset::Impl::openSnapshot(const QString& jet) {
 }
 
 void Recordset::Impl::stepSnapshot() {
-    const int rc = sqlite3_step(stmt);
-    hasRow = rc == SQLITE_ROW;
+    hasRow = cursor->step();
     if (hasRow) {
         ++rowNumber;
+    } else if (cursor->failed()) {
+        failFromBackend();
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        fail(QString::fromUtf8(sqlite3_errmsg(db->handle())));
-    }
+}
+
+void Recordset::Impl::rewind() {
+    cursor->rewind();
+    rowNumber = 0;
 }
 
 bool Recordset::Impl::openDynaset(const QString& jet) {
@@ -91,22 +97,16 @@ bool Recordset::Impl::openDynaset(const QString& jet) {
     for (int i = 0; i < columns.size(); ++i) {
         byKey.insert(columns[i].key, i);
     }
-    sqlite3_stmt* ks = db->prepareRaw(tr.keysetSql);
+    auto ks = backendOf(*db)->query(tr.keysetSql, params);
     if (!ks) {
-        return fail(db->lastError());
+        return failFromBackend();
     }
-    if (!db->bind(ks, params)) {
-        db->release(ks);
-        return fail(db->lastError());
+    while (ks->step()) {
+        keys << ks->value(0).toLongLong();
     }
-    int rc;
-    while ((rc = sqlite3_step(ks)) == SQLITE_ROW) {
-        keys << sqlite3_column_int64(ks, 0);
+    if (ks->failed()) {
+        failFromBackend();
     }
-    if (rc != SQLITE_DONE) {
-        fail(QString::fromUtf8(sqlite3_errmsg(db->handle())));
-    }
-    db->release(ks);
     pos = 0;
     atBof = keys.isEmpty();
     return error.isEmpty();
@@ -121,19 +121,20 @@ void Recordset::Impl::loadRow() {
     if (!db || pos >= keys.size()) {
         return;
     }
-    sqlite3_stmt* st =
-        db->prepareRaw(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(tableRef));
-    if (!st) {
-        return;
+    Backend* b = backendOf(*db);
+    QStringList names;
+    for (const Column& c : columns) {
+        names << schema::quoteIdent(c.name);
     }
-    sqlite3_bind_int64(st, 1, keys[pos]);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        const int n = std::min<int>(sqlite3_column_count(st), columns.size());
+    auto st = b->query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                           .arg(names.join(QStringLiteral(", ")), tableRef, b->syntax().rowId()),
+                       {keys[pos]});
+    if (st && st->step()) {
+        const int n = std::min<int>(st->columnCount(), int(columns.size()));
         for (int i = 0; i < n; ++i) {
-            row[i] = fromStorage(columns[i].type, columnValue(st, i));
+            row[i] = fromStorage(columns[i].type, st->value(i));
         }
     }
-    db->release(st);
 }
 
 // ---------------------------------------------------------------- recordset
@@ -170,8 +171,7 @@ void Recordset::moveFirst() {
     d->mode = Impl::Mode::None;
     d->buffer.clear();
     if (d->kind == Kind::Snapshot) {
-        sqlite3_reset(d->stmt);
-        d->rowNumber = 0;
+        d->rewind();
         d->stepSnapshot();
     } else {
         d->pos = 0;
@@ -196,8 +196,7 @@ void Recordset::moveLast() {
         last = d->rowNumber;
         d->stepSnapshot();
     }
-    sqlite3_reset(d->stmt);
-    d->rowNumber = 0;
+    d->rewind();
     for (qint64 i = 0; i < last; ++i) {
         d->stepSnapshot();
     }
@@ -217,8 +216,7 @@ void Recordset::movePrevious() {
         return;
     }
     const qint64 target = d->hasRow ? d->rowNumber - 1 : d->rowNumber;
-    sqlite3_reset(d->stmt);
-    d->rowNumber = 0;
+    d->rewind();
     for (qint64 i = 0; i < std::max<qint64>(target, 1); ++i) {
         d->stepSnapshot();
     }
@@ -304,7 +302,7 @@ QVariant Recordset::field(const QString& name) const {
             d->fail(QStringLiteral("現在のレコードがありません"));
             return QVariant();
         }
-        const QVariant v = columnValue(d->stmt, i);
+        const QVariant v = d->cursor->value(i);
         return d->columns[i].type ? fromStorage(d->columns[i].type, v) : v;
     }
     d->loadRow();
@@ -316,7 +314,7 @@ QVariant Recordset::storedValue(int column) const {
         return QVariant();
     }
     if (d->kind == Kind::Snapshot) {
-        return d->hasRow ? columnValue(d->stmt, column) : QVariant();
+        return d->hasRow ? d->cursor->value(column) : QVariant();
     }
     // Dynaset rows are kept converted; hand back what is stored.
     d->loadRow();
@@ -405,28 +403,24 @@ bool Recordset::update() {
         for (const QString& n : names) {
             sets << n + QStringLiteral(" = ?");
         }
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(d->tableRef, sets.join(", "));
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(d->tableRef, sets.join(", "), backendOf(*d->db)->syntax().rowId());
         values << d->keys.value(d->pos);
     }
-    sqlite3_stmt* st = d->db->prepareRaw(sql);
-    if (!st) {
-        return d->fail(d->db->lastError());
-    }
-    if (!d->db->bind(st, values)) {
-        d->db->release(st);
-        return d->fail(d->db->lastError());
-    }
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db->handle()));
-        d->db->release(st);
-        return d->fail(msg);
-    }
+    Backend* b = backendOf(*d->db);
     if (d->mode == Impl::Mode::Add) {
-        d->keys << sqlite3_last_insert_rowid(d->db->handle());
+        qint64 key = 0;
+        if (!b->insert(sql, values, &key)) {
+            return d->failFromBackend();
+        }
+        d->keys << key;
         d->atBof = false;
+    } else {
+        qint64 changes = 0;
+        if (!b->exec(sql, values, &changes)) {
+            return d->failFromBackend();
+        }
     }
-    d->db->release(st);
     d->mode = Impl::Mode::None;
     d->buffer.clear();
     d->rowLoaded = false;
@@ -440,16 +434,11 @@ bool Recordset::remove() {
     if (eof()) {
         return d->fail(QStringLiteral("現在のレコードがありません"));
     }
-    sqlite3_stmt* st =
-        d->db->prepareRaw(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(d->tableRef));
-    if (!st) {
-        return d->fail(d->db->lastError());
-    }
-    sqlite3_bind_int64(st, 1, d->keys[d->pos]);
-    const int rc = sqlite3_step(st);
-    d->db->release(st);
-    if (rc != SQLITE_DONE) {
-        return d->fail(QString::fromUtf8(sqlite3_errmsg(d->db->handle())));
+    Backend* b = backendOf(*d->db);
+    qint64 changes = 0;
+    if (!b->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d->tableRef, b->syntax().rowId()),
+                 {d->keys[d->pos]}, &changes)) {
+        return d->failFromBackend();
     }
     // The row stays in the key set as a gap: reading it gives Nulls, as a
     // deleted row does, until the cursor moves on.
@@ -468,17 +457,17 @@ bool Recordset::findFirst(const QString& criteria) {
     if (!d->db->translate(criteria, &crit)) {
         return d->fail(d->db->lastError());
     }
+    Backend* b = backendOf(*d->db);
     if (d->kind == Kind::Dynaset) {
-        sqlite3_stmt* st = d->db->prepareRaw(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(d->tableRef, crit.sql));
+        auto st = b->query(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(b->syntax().rowId(), d->tableRef, crit.sql), {});
         if (!st) {
-            return d->fail(d->db->lastError());
+            return d->failFromBackend();
         }
         QSet<qint64> hits;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            hits.insert(sqlite3_column_int64(st, 0));
+        while (st->step()) {
+            hits.insert(st->value(0).toLongLong());
         }
-        d->db->release(st);
         for (qsizetype i = 0; i < d->keys.size(); ++i) {
             if (hits.contains(d->keys[i])) {
                 d->pos = i;
@@ -490,24 +479,23 @@ bool Recordset::findFirst(const QString& criteria) {
         return !d->noMatch;
     }
     // A snapshot finds the row's position in the same statement, then steps to it.
-    const QString sql =
-        QStringLiteral("SELECT __n FROM (SELECT row_number() OVER () AS __n, * FROM (%1))"
-                       " WHERE %2 LIMIT 1")
-            .arg(d->tr.sql, crit.sql);
-    sqlite3_stmt* st = d->db->prepareRaw(sql);
+    const QString sql = QStringLiteral("SELECT jet_n FROM (SELECT row_number() OVER () AS jet_n, "
+                                       "jet_rows.* FROM (%1) AS jet_rows) AS jet_numbered"
+                                       " WHERE %2 LIMIT 1")
+                            .arg(d->tr.sql, crit.sql);
+    auto st = b->query(sql, d->params);
     if (!st) {
-        return d->fail(d->db->lastError());
+        return d->failFromBackend();
     }
     qint64 n = 0;
-    if (d->db->bind(st, d->params) && sqlite3_step(st) == SQLITE_ROW) {
-        n = sqlite3_column_int64(st, 0);
+    if (st->step()) {
+        n = st->value(0).toLongLong();
     }
-    d->db->release(st);
+    st.reset();
     if (n <= 0) {
         return false;
     }
-    sqlite3_reset(d->stmt);
-    d->rowNumber = 0;
+    d->rewind();
     for (qint64 i = 0; i < n; ++i) {
         d->stepSnapshot();
     }
@@ -534,7 +522,7 @@ Recordset Database::openRecordset(const QString& sqlOrTable, Recordset::Kind kin
     auto impl = std::make_unique<Recordset::Impl>();
     impl->kind = kind;
     impl->params = params;
-    if (!db_) {
+    if (!isOpen()) {
         impl->error = QStringLiteral("データベースが閉じています");
         setError(impl->error);
         return Recordset(std::move(impl));
@@ -555,8 +543,7 @@ Recordset Database::openRecordset(const QString& sqlOrTable, Recordset::Kind kin
     if (!impl->error.isEmpty()) {
         // A record set that failed to open is empty and refuses every edit.
         recordsets_.remove(impl.get());
-        release(impl->stmt);
-        impl->stmt = nullptr;
+        impl->cursor.reset();
         impl->db = nullptr;
         impl->keys.clear();
         impl->hasRow = false;

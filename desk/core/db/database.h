@@ -1,10 +1,12 @@
 #pragma once
-// The database layer every screen uses: open a file by path, execute
+// The database layer every screen uses: open a database, execute
 // statements in the Jet dialect, walk and edit record sets, read and extend
-// table definitions. SQLite underneath; values travel as '?' parameters.
+// table definitions. An engine's backend runs beneath (SQLite files, or a
+// PostgreSQL server in office mode); values travel as '?' parameters.
 //
-// Failures never throw: each call reports success, and lastError() says
-// what went wrong in words a user can be shown.
+// Failures never throw: each call reports success, lastError() says what
+// went wrong in words a user can be shown and errorKind() what kind of
+// failure it was.
 
 #include <QHash>
 #include <QSet>
@@ -14,8 +16,7 @@
 #include <QVector>
 #include <memory>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "backend.h"
 
 namespace core::db {
 
@@ -26,13 +27,6 @@ struct Translated {
     QString baseTable;
     QString baseSchema;
     QString keysetSql;
-};
-
-struct Column {
-    QString name;
-    QString key; // folded name
-    int type = 10;
-    int size = 0;
 };
 
 // A cursor over the rows of a statement or a table, in the statement's
@@ -131,17 +125,23 @@ public:
     static std::unique_ptr<Database> create(const QString& path, QString* error);
     // Checks a file the way open() does, without opening it.
     static bool checkFile(const QString& path, QString* error);
+    // A database on an engine's backend already opened.
+    static std::unique_ptr<Database> onBackend(std::unique_ptr<Backend> backend);
 
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return path_; }
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return backend_ && backend_->isOpen(); }
     void close();
+    // "SQLite" or "PostgreSQL", and where the data is: a file or a server.
+    QString engineName() const;
+    QString location() const;
 
     bool execute(const QString& jet, const QVariantList& params = {});
-    // Runs SQLite's own SQL untranslated: table definitions of the build tools.
+    // Runs the engine's own SQL untranslated: table definitions of the build
+    // tools and the tests.
     bool executeNative(const QString& sql);
     int rowsAffected() const { return changes_; }
     // A table name opens the whole table; anything else is a statement.
@@ -157,7 +157,7 @@ public:
 
     bool integrityCheck(QString* detail = nullptr);
     const QString& lastError() const { return error_; }
-    sqlite3* handle() const { return db_; }
+    ErrorKind errorKind() const { return errorKind_; }
 
     // Begins, commits and rolls back nested units of work (savepoints).
     bool begin();
@@ -173,35 +173,36 @@ private:
         QString name;
         QVector<Column> columns;
     };
-    Database();
-    bool setUp(QString* error);
+    explicit Database(std::unique_ptr<Backend> backend);
     void loadSchema(const QString& schema);
     void schemaChanged();
     const TableInfo* tableInfo(const QString& schema, const QString& table) const;
     QString attachFile(const QString& path, QString* error);
     bool translate(const QString& jet, Translated* out);
-    sqlite3_stmt* prepare(const QString& jet, const QVariantList& params, Translated* info);
-    sqlite3_stmt* prepareRaw(const QString& sql);
-    void release(sqlite3_stmt* stmt);
-    bool bind(sqlite3_stmt* stmt, const QVariantList& params);
-    void setError(const QString& message);
-    void setSqliteError(const QString& context = {});
+    // Translates, then runs a query on the backend.
+    std::unique_ptr<Cursor> query(const QString& jet, const QVariantList& params,
+                                  Translated* info);
+    void setError(const QString& message, ErrorKind kind = ErrorKind::Statement);
+    void takeBackendError();
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Backend> backend_;
     QString path_;
     QString error_;
+    ErrorKind errorKind_ = ErrorKind::None;
     int changes_ = 0;
     int depth_ = 0;
-    int attachCount_ = 0;
-    QHash<QString, QString> attached_; // absolute path -> alias
+    QSet<QString> attached_;           // schema aliases reached so far
     QHash<QString, QString> names_;    // folded name -> canonical
     QHash<QString, TableInfo> tables_; // schema + '\n' + folded table
     QHash<QString, Translated> translations_;
-    QMultiHash<QString, sqlite3_stmt*> idle_; // prepared statements ready for reuse
     QSet<Recordset::Impl*> recordsets_;
     friend class JetContext;
-    friend struct RecordsetAccess;
+    friend Backend* backendOf(Database& db);
 };
+
+// The engine beneath a database: for the copy, backup and test code of that
+// engine only.
+Backend* backendOf(Database& db);
 
 // Commits on commit(), rolls back when left without it.
 class Transaction {

@@ -3,12 +3,7 @@
 
 #include "database.h"
 
-#include <sqlite3.h>
-
 namespace core::db {
-
-QVariant columnValue(sqlite3_stmt* stmt, int i);
-int typeOfColumn(sqlite3_stmt* stmt, int i);
 
 struct Recordset::Impl {
     Database* db = nullptr;
@@ -22,12 +17,12 @@ struct Recordset::Impl {
     QHash<QString, int> byKey;
     mutable QHash<QString, int> byName; // names as callers spell them
 
-    // Snapshot: a statement stepped as the cursor moves.
-    sqlite3_stmt* stmt = nullptr;
+    // Snapshot: the engine's cursor, stepped as the record set moves.
+    std::unique_ptr<Cursor> cursor;
     bool hasRow = false;
-    qint64 rowNumber = 0; // rows stepped since the last reset
+    qint64 rowNumber = 0; // rows stepped since the last rewind
 
-    // Dynaset: the row ids in statement order, and the current row.
+    // Dynaset: the row identities in statement order, and the current row.
     QVector<qint64> keys;
     qsizetype pos = 0;
     QVector<QVariant> row; // converted values of the current row
@@ -45,9 +40,11 @@ struct Recordset::Impl {
     bool openSnapshot(const QString& jet);
     bool openDynaset(const QString& jet);
     void stepSnapshot();
+    void rewind();
     void loadRow();
     int indexOf(const QString& name) const;
     bool fail(const QString& message);
+    bool failFromBackend();
 };
 
 } // namespace core::db

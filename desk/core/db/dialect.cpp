@@ -1,12 +1,31 @@
-#include "jetsql.h"
+#include "dialect.h"
 
 #include "dateformat.h"
+#include "fold.h"
 #include "schema.h"
 
 #include <vector>
 
-namespace core::jetsql {
+namespace core::dialect {
 namespace {
+
+// An engine's spelling of a construct, asked with markers for its operands
+// and cut at them: the text before the first operand, between each two, and
+// after the last.
+QStringList pieces(const QString& spelled, int operands) {
+    QStringList out;
+    qsizetype from = 0;
+    for (int k = 0; k < operands; ++k) {
+        const qsizetype at = spelled.indexOf(QChar(0xE000 + k), from);
+        out << spelled.mid(from, at - from);
+        from = at + 1;
+    }
+    out << spelled.mid(from);
+    return out;
+}
+QString marker(int k) {
+    return QString(QChar(0xE000 + k));
+}
 
 struct Token {
     enum Kind { Space, Word, Bracket, String, Date, Number, Param, Punct } kind;
@@ -202,8 +221,11 @@ private:
         }
         analyseSelect();
         expandInsertSelect();
+        cond_ = conditionTokens();
+        findTables();
         markBooleans();
         markConcatenations();
+        markFolding();
         return true;
     }
 
@@ -239,18 +261,21 @@ private:
     // A yes/no field in a condition reads as 1 or 0, never Null: the old
     // engine had no Null yes/no value, so "済 = False" must find the calls
     // nobody has marked, and its True was -1.
-    void markBooleans() {
-        QList<std::pair<QString, QString>> tables;
+    void findTables() {
         for (size_t i = 0; i < tok_.size(); ++i) {
             if (!isName(tok_[i]) || skip_[i]) {
                 continue;
             }
             const QString name = ctx_.canonicalName(tok_[i].text);
             if (!name.isEmpty() && !ctx_.columnsOf(schemaOf_[i], name).isEmpty()) {
-                tables.append({schemaOf_[i], name});
+                tables_.append({schemaOf_[i], name});
             }
         }
-        const std::vector<bool> cond = conditionTokens();
+    }
+
+    void markBooleans() {
+        const auto& tables = tables_;
+        const std::vector<bool>& cond = cond_;
         for (size_t i = 0; i < tok_.size(); ++i) {
             if (!cond[i] || skip_[i] || !isName(tok_[i]) || isWord(tok_[i], "true") ||
                 isWord(tok_[i], "false")) {
@@ -258,26 +283,27 @@ private:
             }
             const bool call = i + 1 < tok_.size() && isPunct(tok_[i + 1], "(");
             const bool qualifier = i + 1 < tok_.size() && isPunct(tok_[i + 1], ".");
-            if (call || qualifier || !ctx_.isBoolean(tok_[i].text, tables)) {
+            if (call || qualifier || ctx_.fieldType(tok_[i].text, tables) != schema::Boolean) {
                 continue;
             }
             const bool qualified = i >= 2 && isPunct(tok_[i - 1], ".") && isName(tok_[i - 2]);
             const size_t first = qualified ? i - 2 : i;
-            prefix_[first] += QStringLiteral("(ifnull(");
-            suffix_[i] = QStringLiteral(", 0) <> 0)") + suffix_[i];
+            const QStringList p = pieces(ctx_.syntax().booleanTest(marker(0)), 1);
+            prefix_[first] += p[0];
+            suffix_[i] = p[1] + suffix_[i];
         }
     }
 
     // What ends an operand of '&': the operators that bind less tightly and
     // the clause words. Arithmetic binds more tightly and stays inside.
-    bool endsOperand(size_t i) const {
+    bool endsOperand(size_t i, bool acrossConcat = false) const {
         if (skip_[i]) {
             return true;
         }
         const Token& t = tok_[i];
         if (t.kind == Token::Punct) {
             static const QStringList ends = {",", ";", "=", "<>", "<", ">", "<=", ">=", "!=", "&"};
-            return ends.contains(t.text);
+            return ends.contains(t.text) && !(acrossConcat && t.text == QLatin1String("&"));
         }
         if (t.kind != Token::Word) {
             return false;
@@ -297,7 +323,7 @@ private:
     }
 
     // First token of the operand left of position at, or at when there is none.
-    size_t operandStart(size_t at) const {
+    size_t operandStart(size_t at, bool acrossConcat = false) const {
         int depth = 0;
         size_t j = at;
         while (j > 0) {
@@ -309,7 +335,7 @@ private:
                     break;
                 }
                 --depth;
-            } else if (depth == 0 && endsOperand(j - 1)) {
+            } else if (depth == 0 && endsOperand(j - 1, acrossConcat)) {
                 break;
             }
             --j;
@@ -318,7 +344,7 @@ private:
     }
 
     // One past the last token of the operand right of position at.
-    size_t operandEnd(size_t at) const {
+    size_t operandEnd(size_t at, bool acrossConcat = false) const {
         int depth = 0;
         size_t j = at + 1;
         while (j < tok_.size()) {
@@ -330,7 +356,7 @@ private:
                     break;
                 }
                 --depth;
-            } else if (depth == 0 && endsOperand(j)) {
+            } else if (depth == 0 && endsOperand(j, acrossConcat)) {
                 break;
             }
             ++j;
@@ -357,12 +383,129 @@ private:
                 i = end; // an operand is missing: left to SQLite to refuse
                 continue;
             }
-            prefix_[start] = QStringLiteral("jet_concat(") + prefix_[start];
-            for (size_t j : joins) {
-                replace_[j] = QStringLiteral(",");
+            QStringList operands;
+            for (int k = 0; k <= int(joins.size()); ++k) {
+                operands << marker(k);
             }
-            suffix_[end - 1] += QStringLiteral(")");
+            const QStringList p = pieces(ctx_.syntax().concat(operands), int(operands.size()));
+            prefix_[start] = p[0] + prefix_[start];
+            for (size_t k = 0; k < joins.size(); ++k) {
+                replace_[joins[k]] = p[k + 1].trimmed();
+            }
+            suffix_[end - 1] += p.last();
             i = end - 1;
+        }
+    }
+
+
+    // Whether the tokens [from, to) are one field of a text type, maybe
+    // qualified by its table.
+    bool isTextField(size_t from, size_t to) const {
+        std::vector<size_t> live;
+        for (size_t j = from; j < to; ++j) {
+            if (!skip_[j]) {
+                live.push_back(j);
+            }
+        }
+        size_t name;
+        if (live.size() == 1 && isName(tok_[live[0]])) {
+            name = live[0];
+        } else if (live.size() == 3 && isName(tok_[live[0]]) && isPunct(tok_[live[1]], ".") &&
+                   isName(tok_[live[2]])) {
+            name = live[2];
+        } else {
+            return false;
+        }
+        if (isCall(name)) {
+            return false;
+        }
+        const int type = ctx_.fieldType(tok_[name].text, tables_);
+        return type == schema::Text || type == schema::Memo;
+    }
+    bool isCall(size_t i) const { return i + 1 < tok_.size() && isPunct(tok_[i + 1], "("); }
+
+    void wrap(size_t from, size_t to, const QStringList& p) {
+        prefix_[from] = p[0] + prefix_[from];
+        suffix_[to - 1] += p[1];
+    }
+
+    // Text compares, orders and matches folded. An engine whose columns fold
+    // by themselves spells the fold as the text itself, and like() as it is;
+    // one that cannot is told here where the fold goes.
+    void markFolding() {
+        const QStringList fold = pieces(ctx_.syntax().foldedText(marker(0)), 1);
+        const QStringList like = pieces(ctx_.syntax().like(marker(0), marker(1)), 2);
+        static const QStringList comparisons = {"=", "<>", "!=", "<", ">", "<=", ">="};
+        const bool folds = fold[0] != QString() || fold[1] != QString();
+        for (size_t i = 0; i < tok_.size(); ++i) {
+            if (skip_[i] || !cond_[i]) {
+                continue;
+            }
+            const Token& t = tok_[i];
+            if (isWord(t, "like")) {
+                const bool negated = i > 0 && isWord(tok_[i - 1], "not");
+                const size_t leftEnd = negated ? i - 1 : i;
+                const size_t start = operandStart(leftEnd, true);
+                const size_t end = operandEnd(i, true);
+                if (start == leftEnd || end == i + 1) {
+                    continue; // an operand is missing: left to the engine to refuse
+                }
+                prefix_[start] = (negated ? QStringLiteral("NOT (") : QString()) + like[0] +
+                                 prefix_[start];
+                if (negated) {
+                    skip_[i - 1] = true;
+                }
+                replace_[i] = like[1].trimmed();
+                suffix_[end - 1] += like[2] + (negated ? QStringLiteral(")") : QString());
+                continue;
+            }
+            if (!folds || t.kind != Token::Punct || !comparisons.contains(t.text)) {
+                continue;
+            }
+            const size_t start = operandStart(i, true);
+            const size_t end = operandEnd(i, true);
+            if (start == i || end == i + 1) {
+                continue;
+            }
+            if (isTextField(start, i) || isTextField(i + 1, end)) {
+                wrap(start, i, fold);
+                wrap(i + 1, end, fold);
+            }
+        }
+        if (!folds || distinct_) {
+            return; // DISTINCT orders by what it selects
+        }
+        // order by: each item that is a text field alone orders folded.
+        for (size_t i = 0; i + 1 < tok_.size(); ++i) {
+            if (!isWord(tok_[i], "order") || !isWord(tok_[i + 1], "by")) {
+                continue;
+            }
+            size_t j = i + 2;
+            while (j < tok_.size()) {
+                size_t k = j;
+                int depth = 0;
+                while (k < tok_.size() && !(depth == 0 && isPunct(tok_[k], ",")) &&
+                       !isPunct(tok_[k], ";") && !(depth == 0 && isPunct(tok_[k], ")"))) {
+                    if (isPunct(tok_[k], "(")) {
+                        ++depth;
+                    } else if (isPunct(tok_[k], ")")) {
+                        --depth;
+                    }
+                    ++k;
+                }
+                size_t itemEnd = k;
+                if (itemEnd > j && (isWord(tok_[itemEnd - 1], "asc") ||
+                                    isWord(tok_[itemEnd - 1], "desc"))) {
+                    --itemEnd;
+                }
+                if (itemEnd > j && isTextField(j, itemEnd)) {
+                    wrap(j, itemEnd, fold);
+                }
+                if (k >= tok_.size() || !isPunct(tok_[k], ",")) {
+                    break;
+                }
+                j = k + 1;
+            }
         }
     }
 
@@ -394,6 +537,7 @@ private:
                 break;
             } else if (isWord(tok_[i], "distinct")) {
                 distinct = true;
+                distinct_ = true;
             }
         }
         if (from == SIZE_MAX || from + 1 >= tok_.size() || !isName(tok_[from + 1])) {
@@ -509,13 +653,30 @@ private:
         replace_[2] = QStringLiteral("%1 (%2)").arg(qualified(2), into.join(QStringLiteral(", ")));
     }
 
+    // The stored spelling of a name: a field of the statement's own tables
+    // first (another table may spell the same name differently, and an
+    // engine may tell "No" from "no"), then any table or field.
+    QString spelling(size_t i) const {
+        const QString key = fold::key(tok_[i].text);
+        for (const auto& [schemaName, table] : tables_) {
+            for (const QString& c : ctx_.columnsOf(schemaName, table)) {
+                if (fold::key(c) == key) {
+                    return c;
+                }
+            }
+        }
+        return ctx_.canonicalName(tok_[i].text);
+    }
+
     QString qualified(size_t i) {
-        QString name = ctx_.canonicalName(tok_[i].text);
+        QString name = spelling(i);
         if (name.isEmpty()) {
             name = tok_[i].text;
         }
         QString q = schema::quoteIdent(name);
-        return schemaOf_[i].isEmpty() ? q : schemaOf_[i] + QLatin1Char('.') + q;
+        // The database's own tables need no qualifier on any engine.
+        const QString& s = schemaOf_[i];
+        return s.isEmpty() || s == QLatin1String("main") ? q : s + QLatin1Char('.') + q;
     }
 
     QString emitToken(size_t i) {
@@ -526,17 +687,19 @@ private:
         switch (t.kind) {
         case Token::Word: {
             if (isWord(t, "true")) {
-                return QStringLiteral("1");
+                return ctx_.syntax().trueLiteral(cond_[i]);
             }
             if (isWord(t, "false")) {
-                return QStringLiteral("0");
+                return ctx_.syntax().falseLiteral(cond_[i]);
             }
-            const QString canon = ctx_.canonicalName(t.text);
-            if (!schemaOf_[i].isEmpty() || (!canon.isEmpty() && canon != t.text)) {
+            const QString canon = spelling(i);
+            // "insert into T (...)" names a table, not a call.
+            const bool call = i + 1 < tok_.size() && isPunct(tok_[i + 1], "(") &&
+                              !(i > 0 && isWord(tok_[i - 1], "into"));
+            // Known names are quoted in their stored spelling: an engine may
+            // fold an unquoted "Version" to another name.
+            if (!schemaOf_[i].isEmpty() || (!canon.isEmpty() && !call)) {
                 return qualified(i);
-            }
-            if (!canon.isEmpty() && !isAsciiWord(t.text)) {
-                return schema::quoteIdent(canon);
             }
             return t.text;
         }
@@ -550,7 +713,7 @@ private:
                 error_ = QStringLiteral("日付 #%1# を読み取れません").arg(t.text);
                 return {};
             }
-            return quoteText(dates::storageText(*when));
+            return ctx_.syntax().dateLiteral(dates::storageText(*when));
         }
         case Token::Punct:
             if (t.text == QLatin1String("&")) {
@@ -560,15 +723,6 @@ private:
         default:
             return t.text;
         }
-    }
-
-    static bool isAsciiWord(const QString& s) {
-        for (QChar c : s) {
-            if (c.unicode() >= 0x80) {
-                return false;
-            }
-        }
-        return true;
     }
 
     QString render(bool keyset) {
@@ -584,7 +738,7 @@ private:
             }
             if (keyset && i > selectAt_ && i < fromAt_) {
                 if (i == firstListToken()) {
-                    out += QStringLiteral(" rowid");
+                    out += QLatin1Char(' ') + ctx_.syntax().rowId();
                 }
                 continue;
             }
@@ -594,7 +748,7 @@ private:
             out += prefix_[i] + emitToken(i) + suffix_[i];
         }
         if (orderByRowid_) {
-            out += QStringLiteral(" ORDER BY rowid");
+            out += QStringLiteral(" ORDER BY ") + ctx_.syntax().rowId();
         }
         if (!limit_.isEmpty()) {
             out += QStringLiteral(" LIMIT ") + limit_;
@@ -618,11 +772,14 @@ private:
     std::vector<QString> replace_;
     std::vector<QString> prefix_; // written before a token: opening calls
     std::vector<QString> suffix_; // and after one: closing them
+    QList<std::pair<QString, QString>> tables_; // (schema, table) the statement names
+    std::vector<bool> cond_;
     QString limit_;
     QString error_;
     size_t selectAt_ = SIZE_MAX;
     size_t fromAt_ = SIZE_MAX;
     bool simpleSelect_ = false;
+    bool distinct_ = false;
     bool hasOrder_ = false;
     bool orderByRowid_ = false;
     QString resolvedTable_;
@@ -641,4 +798,4 @@ Translation translate(const QString& jet, Context& context) {
     return Translator(jet, context).run();
 }
 
-} // namespace core::jetsql
+} // namespace core::dialect

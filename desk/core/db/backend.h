@@ -1,0 +1,124 @@
+#pragma once
+// One database engine beneath the Database API. The dialect turns the
+// screens' Jet statements into the engine's SQL by asking the engine what
+// differs (its Syntax); the engine runs that SQL and hands rows back in the
+// stored form. Nothing above this header names an engine's own interface.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace core::db {
+
+// What went wrong, as callers need to tell it apart; the message says it
+// in words a user can be shown.
+enum class ErrorKind {
+    None,
+    Statement,      // the statement or its values were refused
+    File,           // the file or disk failed: full, damaged, read-only, locked
+    ConnectionLost, // the server went away
+    Changed,        // another desk changed or locked the rows
+};
+
+struct Column {
+    QString name;
+    QString key; // folded name
+    int type = 10;
+    int size = 0;
+};
+
+struct TableSchema {
+    QString schema; // empty for the backend's own tables
+    QString name;
+    QVector<Column> columns;
+};
+
+// How an engine spells what the Jet dialect means; the dialect asks, the
+// engine answers, as a Qt SQL driver answers for its engine.
+class Syntax {
+public:
+    virtual ~Syntax() = default;
+    // Text compared, ordered or matched as the desk folds it. Empty when the
+    // engine's columns fold by themselves (a collation) and the text stays.
+    virtual QString foldedText(const QString& expr) const = 0;
+    // "text LIKE pattern" with the old engine's wildcards, folded.
+    virtual QString like(const QString& text, const QString& pattern) const = 0;
+    // A yes/no value tested in a condition: never Null, True whatever non-zero.
+    virtual QString booleanTest(const QString& expr) const = 0;
+    virtual QString trueLiteral(bool inCondition) const = 0;
+    virtual QString falseLiteral(bool inCondition) const = 0;
+    // '&' over the operands: Null reads as empty, all Null gives Null.
+    virtual QString concat(const QStringList& operands) const = 0;
+    // A date-time constant from its stored text.
+    virtual QString dateLiteral(const QString& storedText) const = 0;
+    // The hidden row identity of every table.
+    virtual QString rowId() const = 0;
+};
+
+// The rows of one statement, stepped in order.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int i) const = 0;
+    // The field type code of a column, 0 for a computed one.
+    virtual int columnType(int i) const = 0;
+    // Moves onto the next row; false at the end or on failure (failed()).
+    virtual bool step() = 0;
+    // The current row's value in its stored form; a null QVariant for Null.
+    virtual QVariant value(int i) const = 0;
+    // Back before the first row.
+    virtual void rewind() = 0;
+    virtual bool failed() const = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // How this engine spells what differs.
+    virtual const Syntax& syntax() const = 0;
+
+    // Rows of a statement, or nullptr with lastError() set.
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
+    // Runs a statement; *changes gets the rows it touched.
+    virtual bool exec(const QString& sql, const QVariantList& params, qint64* changes) = 0;
+    // Runs an insert of one row and gives its row identity.
+    virtual bool insert(const QString& sql, const QVariantList& params, qint64* rowId) = 0;
+    // The engine's own SQL, possibly several statements: table definitions.
+    virtual bool execNative(const QString& sql) = 0;
+
+    // Tables of the backend's own schema (empty) or of an attached one.
+    virtual QVector<TableSchema> tables(const QString& schema) = 0;
+    // The schema under which the database at path is reached; empty with
+    // *error set when it cannot be.
+    virtual QString attach(const QString& path, QString* error) = 0;
+    virtual bool addColumn(const QString& table, const QString& name, int type, int size) = 0;
+
+    virtual bool savepoint(int depth) = 0;
+    virtual bool release(int depth) = 0;
+    virtual void rollbackTo(int depth) = 0;
+
+    virtual bool integrityCheck(QString* detail) = 0;
+    // Where the data lives, for messages and the maintenance screen.
+    virtual QString location() const = 0;
+    virtual QString engineName() const = 0;
+
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    const QString& lastError() const { return error_; }
+    ErrorKind lastErrorKind() const { return kind_; }
+    void setError(ErrorKind kind, const QString& message) {
+        kind_ = kind;
+        error_ = message;
+    }
+
+private:
+    QString error_;
+    ErrorKind kind_ = ErrorKind::None;
+};
+
+} // namespace core::db

@@ -1,0 +1,3 @@
+#pragma once
+// The dialect under the name the screens have known it by.
+#include "dialect.h"

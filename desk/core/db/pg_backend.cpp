@@ -1,0 +1,517 @@
+#include "pg_backend.h"
+
+#include "database.h"
+#include "dialect.h"
+#include "schema.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <climits>
+#include <libpq-fe.h>
+
+namespace core::db {
+namespace {
+
+// Type identities of the server's built-in types (pg_type.h).
+enum Oid_ : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kVarchar = 1043,
+    kTimestamp = 1114,
+    kNumeric = 1700,
+};
+
+int typeCodeOf(Oid oid) {
+    switch (oid) {
+    case kBool:
+        return schema::Boolean;
+    case kInt2:
+        return schema::Integer;
+    case kInt4:
+        return schema::Long;
+    case kFloat4:
+        return schema::Single;
+    case kFloat8:
+        return schema::Double;
+    case kNumeric:
+        return schema::Currency;
+    case kTimestamp:
+        return schema::DateTime;
+    case kVarchar:
+        return schema::Text;
+    case kText:
+        return schema::Memo;
+    case kBytea:
+        return schema::LongBinary;
+    default:
+        return 0;
+    }
+}
+
+ErrorKind kindOfState(const char* state) {
+    const QByteArray s(state ? state : "");
+    if (s.startsWith("08") || s.startsWith("57P")) {
+        return ErrorKind::ConnectionLost;
+    }
+    if (s == "40001" || s == "40P01" || s == "55P03") {
+        return ErrorKind::Changed;
+    }
+    if (s.startsWith("53") || s.startsWith("58") || s.startsWith("XX")) {
+        return ErrorKind::File;
+    }
+    return ErrorKind::Statement;
+}
+
+QString trimmedMessage(const char* m) {
+    return QString::fromUtf8(m ? m : "").trimmed();
+}
+
+} // namespace
+
+struct PgBackend::Result {
+    PGresult* res = nullptr;
+    ~Result() { PQclear(res); }
+};
+
+// A whole result held by the client: the server sends every row at once.
+class PgCursor final : public Cursor {
+public:
+    explicit PgCursor(PGresult* res)
+        : res_(res) {
+        const int n = PQnfields(res_);
+        // The hidden row identity stays hidden unless asked for alone.
+        for (int i = 0; i < n; ++i) {
+            if (n > 1 && qstrcmp(PQfname(res_, i), "rowid") == 0) {
+                continue;
+            }
+            cols_ << i;
+        }
+        rows_ = PQntuples(res_);
+    }
+    ~PgCursor() override { PQclear(res_); }
+    int columnCount() const override { return int(cols_.size()); }
+    QString columnName(int i) const override { return QString::fromUtf8(PQfname(res_, cols_[i])); }
+    int columnType(int i) const override { return typeCodeOf(PQftype(res_, cols_[i])); }
+    bool step() override {
+        if (row_ + 1 >= rows_) {
+            row_ = rows_;
+            return false;
+        }
+        ++row_;
+        return true;
+    }
+    QVariant value(int i) const override {
+        const int c = cols_[i];
+        if (row_ < 0 || row_ >= rows_ || PQgetisnull(res_, row_, c)) {
+            return QVariant();
+        }
+        const char* v = PQgetvalue(res_, row_, c);
+        const int len = PQgetlength(res_, row_, c);
+        switch (PQftype(res_, c)) {
+        case kBool:
+            return QVariant(v[0] == 't' ? 1 : 0);
+        case kInt2:
+        case kInt4:
+            return QVariant(QByteArray::fromRawData(v, len).toInt());
+        case kInt8: {
+            const qlonglong x = QByteArray::fromRawData(v, len).toLongLong();
+            return x >= INT_MIN && x <= INT_MAX ? QVariant(int(x)) : QVariant(x);
+        }
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return QVariant(QByteArray::fromRawData(v, len).toDouble());
+        case kBytea: {
+            size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(n));
+            PQfreemem(raw);
+            return QVariant(out);
+        }
+        default:
+            return QVariant(QString::fromUtf8(v, len));
+        }
+    }
+    void rewind() override { row_ = -1; }
+    bool failed() const override { return false; }
+
+private:
+    PGresult* res_;
+    QVector<int> cols_;
+    int rows_ = 0;
+    int row_ = -1;
+};
+
+// ---------------------------------------------------------------- syntax
+
+QString PgSyntax::foldedText(const QString& expr) const {
+    return QStringLiteral("(jpfold(%1) COLLATE \"C\")").arg(expr);
+}
+
+QString PgSyntax::like(const QString& text, const QString& pattern) const {
+    return QStringLiteral("(jpfold((%1)::text) COLLATE \"C\" ~ jet_like_regex(jpfold((%2)::text)))")
+        .arg(text, pattern);
+}
+
+QString PgSyntax::booleanTest(const QString& expr) const {
+    return QStringLiteral("coalesce(%1, false)").arg(expr);
+}
+
+QString PgSyntax::concat(const QStringList& operands) const {
+    QStringList texts;
+    for (const QString& o : operands) {
+        texts << QStringLiteral("(%1)::text").arg(o);
+    }
+    return QStringLiteral("jet_concat(VARIADIC ARRAY[%1])").arg(texts.join(QStringLiteral(", ")));
+}
+
+QString PgSyntax::dateLiteral(const QString& storedText) const {
+    return QStringLiteral("TIMESTAMP ") + dialect::quoteText(storedText);
+}
+
+// ---------------------------------------------------------------- backend
+
+QString PgBackend::describe(const QString& conninfo) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.toUtf8().constData(), &err);
+    if (!opts) {
+        PQfreemem(err);
+        return conninfo;
+    }
+    QString host, port, db;
+    for (PQconninfoOption* o = opts; o->keyword; ++o) {
+        if (!o->val) {
+            continue;
+        }
+        if (qstrcmp(o->keyword, "host") == 0 || (host.isEmpty() && qstrcmp(o->keyword, "hostaddr") == 0)) {
+            host = QString::fromUtf8(o->val);
+        } else if (qstrcmp(o->keyword, "port") == 0) {
+            port = QString::fromUtf8(o->val);
+        } else if (qstrcmp(o->keyword, "dbname") == 0) {
+            db = QString::fromUtf8(o->val);
+        }
+    }
+    PQconninfoFree(opts);
+    QString out = host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (!port.isEmpty()) {
+        out += QLatin1Char(':') + port;
+    }
+    if (!db.isEmpty()) {
+        out += QLatin1Char('/') + db;
+    }
+    return out;
+}
+
+std::unique_ptr<PgBackend> PgBackend::connect(const Place& place, QString* error) {
+    const QString server = describe(place.conninfo);
+    // Every wait has its end: a server that does not answer is given up on.
+    // Defaults first, so that the office's own settings override them; the
+    // encoding last, as the desk speaks UTF-8 whatever they say.
+    const char* keys[] = {"connect_timeout", "application_name", "keepalives_idle", "dbname",
+                          "client_encoding", nullptr};
+    const QByteArray info = place.conninfo.toUtf8();
+    const char* values[] = {"10", "rbcti", "60", info.constData(), "UTF8", nullptr};
+    pg_conn* conn = PQconnectdbParams(keys, values, 1);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        *error = QStringLiteral("サーバー %1 に接続できません: %2")
+                     .arg(server, conn ? trimmedMessage(PQerrorMessage(conn))
+                                       : QStringLiteral("メモリが足りません"));
+        PQfinish(conn);
+        return nullptr;
+    }
+    std::unique_ptr<PgBackend> b(new PgBackend);
+    b->conn_ = conn;
+    b->place_ = place;
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    const QString setUp =
+        QStringLiteral("SET search_path = %1, public; SET DateStyle = ISO, YMD; "
+                       "SET standard_conforming_strings = on")
+            .arg(schema::quoteIdent(place.schema));
+    if (!b->simple(setUp)) {
+        *error = QStringLiteral("サーバー %1 に接続できません: %2").arg(server, b->lastError());
+        return nullptr;
+    }
+    return b;
+}
+
+PgBackend::~PgBackend() {
+    close();
+}
+
+void PgBackend::close() {
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+QString PgBackend::location() const {
+    return QStringLiteral("%1 (%2)").arg(describe(place_.conninfo), place_.schema);
+}
+
+QString PgBackend::numberedParams(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            }
+            out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool PgBackend::simple(const QString& sql) {
+    if (!conn_) {
+        setError(ErrorKind::ConnectionLost, QStringLiteral("サーバーに接続していません"));
+        return false;
+    }
+    PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (!ok) {
+        setError(PQstatus(conn_) == CONNECTION_BAD ? ErrorKind::ConnectionLost
+                                                   : kindOfState(PQresultErrorField(r, PG_DIAG_SQLSTATE)),
+                 trimmedMessage(PQresultErrorMessage(r)));
+    }
+    PQclear(r);
+    return ok;
+}
+
+std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVariantList& params,
+                                                  bool* ok) {
+    *ok = false;
+    auto out = std::make_unique<Result>();
+    if (!conn_) {
+        setError(ErrorKind::ConnectionLost, QStringLiteral("サーバーに接続していません"));
+        return out;
+    }
+    auto it = numbered_.constFind(sql);
+    if (it == numbered_.constEnd()) {
+        if (numbered_.size() > 512) {
+            numbered_.clear();
+        }
+        it = numbered_.insert(sql, numberedParams(sql));
+    }
+    // Values always travel beside the statement, as text the server reads
+    // by the type the statement gives them.
+    QList<QByteArray> texts;
+    std::vector<const char*> values;
+    for (const QVariant& v : params) {
+        if (!v.isValid() || v.isNull()) {
+            texts << QByteArray();
+            values.push_back(nullptr);
+            continue;
+        }
+        QByteArray t;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            t = v.toBool() ? "1" : "0";
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            t = QByteArray::number(v.toDouble(), 'g', 17);
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+        case QMetaType::QTime: {
+            QVariant stored;
+            QString err;
+            if (!toStorage(schema::DateTime, v, &stored, &err)) {
+                setError(ErrorKind::Statement, err);
+                return out;
+            }
+            t = stored.toString().toUtf8();
+            break;
+        }
+        case QMetaType::QByteArray:
+            t = "\\x" + v.toByteArray().toHex();
+            break;
+        default:
+            t = v.toString().toUtf8();
+            break;
+        }
+        texts << t;
+        values.push_back(texts.last().constData());
+    }
+    // A failed statement inside a transaction would abort the rest of it;
+    // as on the files, it fails alone.
+    const bool guard = depth_ > 0;
+    if (guard && !simple(QStringLiteral("SAVEPOINT jet_stmt"))) {
+        return out;
+    }
+    const QByteArray text = it->toUtf8();
+    out->res = PQexecParams(conn_, text.constData(), int(values.size()), nullptr, values.data(),
+                            nullptr, nullptr, 0);
+    const ExecStatusType st = PQresultStatus(out->res);
+    *ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    if (!*ok) {
+        setError(PQstatus(conn_) == CONNECTION_BAD
+                     ? ErrorKind::ConnectionLost
+                     : kindOfState(PQresultErrorField(out->res, PG_DIAG_SQLSTATE)),
+                 trimmedMessage(PQresultErrorMessage(out->res)));
+    }
+    if (guard) {
+        const QString error = lastError();
+        const ErrorKind kind = lastErrorKind();
+        simple(*ok ? QStringLiteral("RELEASE jet_stmt")
+                   : QStringLiteral("ROLLBACK TO jet_stmt; RELEASE jet_stmt"));
+        if (!*ok) {
+            setError(kind, error); // the statement's own failure is what counts
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList& params) {
+    bool ok = false;
+    auto r = run(sql, params, &ok);
+    if (!ok) {
+        return nullptr;
+    }
+    PGresult* res = r->res;
+    r->res = nullptr;
+    return std::make_unique<PgCursor>(res);
+}
+
+bool PgBackend::exec(const QString& sql, const QVariantList& params, qint64* changes) {
+    *changes = 0;
+    bool ok = false;
+    auto r = run(sql, params, &ok);
+    if (ok) {
+        *changes = QByteArray(PQcmdTuples(r->res)).toLongLong();
+    }
+    return ok;
+}
+
+bool PgBackend::insert(const QString& sql, const QVariantList& params, qint64* rowId) {
+    bool ok = false;
+    auto r = run(sql + QStringLiteral(" RETURNING rowid"), params, &ok);
+    if (ok && PQntuples(r->res) > 0) {
+        *rowId = QByteArray(PQgetvalue(r->res, 0, 0)).toLongLong();
+    }
+    return ok;
+}
+
+bool PgBackend::execNative(const QString& sql) {
+    return simple(sql);
+}
+
+QVector<TableSchema> PgBackend::tables(const QString& schemaName) {
+    QVector<TableSchema> out;
+    const QString nsp = schemaName.isEmpty() ? place_.schema : schemaName;
+    bool ok = false;
+    auto r = run(QStringLiteral(
+                     "SELECT c.relname, a.attname, a.atttypid::int, a.atttypmod "
+                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "JOIN pg_attribute a ON a.attrelid = c.oid "
+                     "WHERE (n.nspname = ? OR (n.nspname = 'public' AND c.relname = ANY (?::text[]))) "
+                     "AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
+                     "AND NOT a.attisdropped AND a.attname <> 'rowid' "
+                     "ORDER BY c.relname, a.attnum"),
+                 {nsp, schemaName.isEmpty() ? sharedArray() : QStringLiteral("{}")}, &ok);
+    if (!ok) {
+        return out;
+    }
+    for (int i = 0; i < PQntuples(r->res); ++i) {
+        const QString table = QString::fromUtf8(PQgetvalue(r->res, i, 0));
+        if (out.isEmpty() || out.last().name != table) {
+            out.append({schemaName, table, {}});
+        }
+        Column c;
+        c.name = QString::fromUtf8(PQgetvalue(r->res, i, 1));
+        c.type = typeCodeOf(Oid(QByteArray(PQgetvalue(r->res, i, 2)).toUInt()));
+        if (c.type == 0) {
+            c.type = schema::Text;
+        }
+        const int mod = QByteArray(PQgetvalue(r->res, i, 3)).toInt();
+        c.size = c.type == schema::Text && mod > 4 ? mod - 4 : 0;
+        out.last().columns << c;
+    }
+    return out;
+}
+
+QString PgBackend::sharedArray() const {
+    QStringList quoted;
+    for (QString t : place_.shared) {
+        t.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        quoted << QLatin1Char('"') + t + QLatin1Char('"');
+    }
+    return QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString PgBackend::attach(const QString& path, QString* error) {
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    if (abs == QFileInfo(place_.ownPath).absoluteFilePath()) {
+        return QStringLiteral("main");
+    }
+    for (auto it = place_.others.constBegin(); it != place_.others.constEnd(); ++it) {
+        if (QFileInfo(it.key()).absoluteFilePath() == abs) {
+            return it.value();
+        }
+    }
+    *error = QStringLiteral("データベース %1 はサーバー %2 にはありません")
+                 .arg(path, describe(place_.conninfo));
+    return {};
+}
+
+bool PgBackend::addColumn(const QString& table, const QString& name, int type, int size) {
+    return simple(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                      .arg(schema::quoteIdent(table), schema::quoteIdent(name),
+                           schema::pgColumnDecl(type, size)));
+}
+
+bool PgBackend::savepoint(int depth) {
+    if (!simple(depth == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT sp%1").arg(depth))) {
+        return false;
+    }
+    depth_ = depth;
+    return true;
+}
+
+bool PgBackend::release(int depth) {
+    const bool ok =
+        simple(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE sp%1").arg(depth));
+    if (ok) {
+        depth_ = depth - 1;
+    }
+    return ok;
+}
+
+void PgBackend::rollbackTo(int depth) {
+    // A rollback that fails leaves nothing half written: the server drops
+    // the transaction with the connection.
+    if (depth == 1) {
+        (void)simple(QStringLiteral("ROLLBACK"));
+    } else {
+        (void)simple(QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1").arg(depth));
+    }
+    depth_ = depth - 1;
+}
+
+bool PgBackend::integrityCheck(QString* detail) {
+    const bool ok = simple(QStringLiteral("SELECT 1"));
+    if (detail) {
+        *detail = ok ? QStringLiteral("ok") : lastError();
+    }
+    return ok;
+}
+
+} // namespace core::db

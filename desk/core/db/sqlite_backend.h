@@ -1,0 +1,84 @@
+#pragma once
+// The SQLite engine beneath the Database API: the desk's three files. Text
+// columns fold through the JPFOLD collation and like() of sqlfold; the old
+// engine's '&' is the function jet_concat.
+
+#include "backend.h"
+
+#include <QHash>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace core::db {
+
+class Database;
+
+// The files' spelling: the collation folds, like() is the desk's own.
+class SqliteSyntax final : public Syntax {
+public:
+    QString foldedText(const QString& expr) const override { return expr; }
+    QString like(const QString& text, const QString& pattern) const override;
+    QString booleanTest(const QString& expr) const override;
+    QString trueLiteral(bool) const override { return QStringLiteral("1"); }
+    QString falseLiteral(bool) const override { return QStringLiteral("0"); }
+    QString concat(const QStringList& operands) const override;
+    QString dateLiteral(const QString& storedText) const override;
+    QString rowId() const override { return QStringLiteral("rowid"); }
+};
+
+class SqliteBackend final : public Backend {
+public:
+    // Opens an existing file of this system, or makes a new one; nullptr
+    // with *error naming the file when it cannot.
+    static std::unique_ptr<SqliteBackend> open(const QString& path, QString* error);
+    static std::unique_ptr<SqliteBackend> create(const QString& path, QString* error);
+    // Whether a file is a database of this system, without opening it.
+    static bool checkFile(const QString& path, QString* error);
+    ~SqliteBackend() override;
+
+    const Syntax& syntax() const override { return syntax_; }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) override;
+    bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
+    bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
+    bool execNative(const QString& sql) override;
+    QVector<TableSchema> tables(const QString& schema) override;
+    QString attach(const QString& path, QString* error) override;
+    bool addColumn(const QString& table, const QString& name, int type, int size) override;
+    bool savepoint(int depth) override;
+    bool release(int depth) override;
+    void rollbackTo(int depth) override;
+    bool integrityCheck(QString* detail) override;
+    QString location() const override { return path_; }
+    QString engineName() const override { return QStringLiteral("SQLite"); }
+    void close() override;
+    bool isOpen() const override { return db_ != nullptr; }
+
+    // The connection itself: for the file copy and the tests of this engine.
+    sqlite3* handle() const { return db_; }
+
+private:
+    friend class SqliteCursor;
+    SqliteBackend() = default;
+    bool setUp(QString* error);
+    sqlite3_stmt* prepare(const QString& sql);
+    void recycle(sqlite3_stmt* stmt);
+    void flushIdle();
+    bool bind(sqlite3_stmt* stmt, const QVariantList& params);
+    void takeError(int rc);
+    bool run(const char* sql);
+
+    SqliteSyntax syntax_;
+    sqlite3* db_ = nullptr;
+    QString path_;
+    int attachCount_ = 0;
+    QHash<QString, QString> attached_;        // absolute path -> alias
+    QMultiHash<QString, sqlite3_stmt*> idle_; // prepared statements ready for reuse
+};
+
+// The SQLite connection beneath a database on the files, or nullptr.
+sqlite3* sqliteHandle(Database& db);
+
+} // namespace core::db

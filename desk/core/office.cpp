@@ -1,0 +1,186 @@
+#include "office.h"
+
+#include "pg_backend.h"
+#include "schema.h"
+#include "transfer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <libpq-fe.h>
+
+namespace core::office {
+namespace {
+
+Mode& mode() {
+    static Mode m;
+    return m;
+}
+
+db::PgBackend::Place placeOf(const QString& server, const Paths& paths, bool data) {
+    db::PgBackend::Place p;
+    p.conninfo = server;
+    const QString work = workSchemaFor(paths.dataDir);
+    p.schema = data ? QStringLiteral("public") : work;
+    p.ownPath = data ? paths.dataDb : paths.workDb;
+    p.others.insert(data ? paths.workDb : paths.dataDb, data ? work : QStringLiteral("public"));
+    if (!data) {
+        p.shared = kSharedWorkTables;
+    }
+    return p;
+}
+
+// The desk's scratch tables, made once per desk; unlogged, as scratch needs
+// no crash safety. The catalogue comes from the local work file.
+bool makeWorkSchema(db::Database& work, const QString& schemaName, const Paths& paths,
+                    QString* error) {
+    db::Transaction tx(work);
+    QStringList ddl;
+    ddl << QStringLiteral("CREATE SCHEMA %1").arg(schema::quoteIdent(schemaName));
+    for (const schema::Table* t : schema::tablesOf(schema::File::Work)) {
+        if (kSharedWorkTables.contains(t->name)) {
+            continue;
+        }
+        for (QString s : schema::pgCreateStatements(*t)) {
+            if (s.startsWith(QLatin1String("CREATE TABLE"))) {
+                s.replace(0, 12, QStringLiteral("CREATE UNLOGGED TABLE"));
+            }
+            ddl << s;
+        }
+    }
+    if (!work.executeNative(ddl.join(QStringLiteral(";\n")))) {
+        *error = work.lastError();
+        return false;
+    }
+    if (QFileInfo::exists(paths.workDb)) {
+        QString openError;
+        auto local = db::Database::open(paths.workDb, &openError);
+        qint64 rows = 0;
+        if (local && !db::copyTable(*local, work, QStringLiteral("テーブル更新情報"), &rows, error)) {
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        *error = work.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString serverOf(const QString& dataDir, QString* error) {
+    QFile f(QDir(dataDir).filePath(kConfName));
+    if (!f.exists()) {
+        return {};
+    }
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("%1 を読めません: %2").arg(f.fileName(), f.errorString());
+        return {};
+    }
+    QString server;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("server="))) {
+            server = line.mid(7).trimmed();
+        }
+    }
+    if (server.isEmpty()) {
+        *error = QStringLiteral("%1 に server= の行がありません。").arg(f.fileName());
+        return {};
+    }
+    char* parseError = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(server.toUtf8().constData(), &parseError);
+    if (!opts) {
+        *error = QStringLiteral("%1 の server= を読めません: %2")
+                     .arg(f.fileName(), QString::fromUtf8(parseError).trimmed());
+        PQfreemem(parseError);
+        return {};
+    }
+    bool password = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o) {
+        password = password || (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val);
+    }
+    PQconninfoFree(opts);
+    if (password) {
+        *error = QStringLiteral("%1 にパスワードを書かないでください。パスワードは "
+                                "~/.pgpass (libpq のパスワードファイル) に置きます。")
+                     .arg(f.fileName());
+        return {};
+    }
+    return server;
+}
+
+QString workSchemaFor(const QString& dataDir) {
+    const QByteArray id = (QSysInfo::machineHostName() + QLatin1Char('\n') +
+                           QFileInfo(dataDir).absoluteFilePath())
+                              .toUtf8();
+    return QStringLiteral("work_") +
+           QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(12));
+}
+
+std::unique_ptr<db::Database> openData(const QString& server, const Paths& paths, QString* error) {
+    auto b = db::PgBackend::connect(placeOf(server, paths, true), error);
+    if (!b) {
+        return nullptr;
+    }
+    auto data = db::Database::onBackend(std::move(b));
+    if (!data->hasTable(QStringLiteral("自社情報"))) {
+        *error = QStringLiteral("サーバー %1 のデータベースはこのシステムのものではありません "
+                                "(ctioffice init で用意してください)。")
+                     .arg(db::PgBackend::describe(server));
+        return nullptr;
+    }
+    return data;
+}
+
+std::unique_ptr<db::Database> openWork(const QString& server, const Paths& paths, QString* error) {
+    auto place = placeOf(server, paths, false);
+    auto b = db::PgBackend::connect(place, error);
+    if (!b) {
+        return nullptr;
+    }
+    auto work = db::Database::onBackend(std::move(b));
+    if (!work->hasTable(QStringLiteral("w着信表示"))) {
+        QString why;
+        if (!makeWorkSchema(*work, place.schema, paths, &why)) {
+            *error = QStringLiteral("サーバー %1 に作業用スキーマ %2 を作れません: %3")
+                         .arg(db::PgBackend::describe(server), place.schema, why);
+            return nullptr;
+        }
+    }
+    return work;
+}
+
+std::unique_ptr<db::Database> openByPath(const QString& path, QString* error) {
+    const QFileInfo file(path);
+    const QString dir = file.absolutePath() + QLatin1Char('/');
+    QString confError;
+    const QString server = serverOf(dir, &confError);
+    if (!confError.isEmpty()) {
+        *error = confError;
+        return nullptr;
+    }
+    if (!server.isEmpty()) {
+        const Paths p = Paths::forDataDir(dir);
+        if (file.fileName() == kWorkDbName) {
+            return openWork(server, p, error);
+        }
+        if (file.fileName().compare(kDataDbName, Qt::CaseInsensitive) == 0) {
+            return openData(server, p, error);
+        }
+    }
+    return db::Database::open(path, error);
+}
+
+Mode currentMode() {
+    return mode();
+}
+
+void setCurrentMode(const Mode& m) {
+    mode() = m;
+}
+
+} // namespace core::office

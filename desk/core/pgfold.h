@@ -1,0 +1,17 @@
+#pragma once
+// The folding of text comparisons on a PostgreSQL server: jpfold(text),
+// an immutable SQL function written out from the desk's own fold so that the
+// two cannot drift apart, with the old engine's like() patterns as regular
+// expressions (jet_like_regex) and its '&' (jet_concat). ctioffice init and
+// the tests install them; every text index of the server is an index on
+// jpfold().
+
+#include <QString>
+
+namespace core::fold {
+
+// CREATE OR REPLACE FUNCTION statements for the three functions, in the
+// schema of the search path's first entry.
+QString pgFunctionsSql();
+
+} // namespace core::fold

@@ -1,0 +1,74 @@
+#pragma once
+// A fresh database on the test run's PostgreSQL server (RBCTI_TEST_PG, set by
+// tools/pgtest/pgtest.sh), dropped again when the test is done. Tests that
+// need the server skip with a message when the variable is not set.
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+#include <libpq-fe.h>
+
+#include "pg_backend.h"
+#include "pgfold.h"
+
+#define REQUIRE_PG()                                                                               \
+    do {                                                                                           \
+        if (qEnvironmentVariableIsEmpty("RBCTI_TEST_PG"))                                           \
+            QSKIP("RBCTI_TEST_PG is not set: no PostgreSQL server for this run "                   \
+                  "(start one with tools/pgtest/pgtest.sh)");                                      \
+    } while (0)
+
+class PgTestDb {
+public:
+    PgTestDb() {
+        base_ = qEnvironmentVariable("RBCTI_TEST_PG");
+        if (base_.isEmpty()) {
+            return;
+        }
+        name_ = QStringLiteral("rbcti_t%1_%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(QRandomGenerator::global()->bounded(1u << 30));
+        ok_ = admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                   "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'")
+                        .arg(name_));
+        QUrl u(base_);
+        u.setPath(QLatin1Char('/') + name_);
+        uri_ = u.toString();
+    }
+    ~PgTestDb() {
+        if (ok_) {
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
+        }
+    }
+    bool ok() const { return ok_; }
+    const QString& uri() const { return uri_; }
+    // Runs SQL on the test database through a connection of its own.
+    bool run(const QString& sql, QString* error = nullptr) const { return exec(uri_, sql, error); }
+    bool installFunctions() const { return run(core::fold::pgFunctionsSql()); }
+
+private:
+    bool admin(const QString& sql) const { return exec(base_, sql, nullptr); }
+    static bool exec(const QString& uri, const QString& sql, QString* error) {
+        PGconn* c = PQconnectdb(uri.toUtf8().constData());
+        bool ok = PQstatus(c) == CONNECTION_OK;
+        if (ok) {
+            PGresult* r = PQexec(c, sql.toUtf8().constData());
+            ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (!ok) {
+                if (error) {
+                    *error = QString::fromUtf8(PQresultErrorMessage(r));
+                } else {
+                    qWarning("%s", PQresultErrorMessage(r));
+                }
+            }
+            PQclear(r);
+        } else if (error) {
+            *error = QString::fromUtf8(PQerrorMessage(c));
+        }
+        PQfinish(c);
+        return ok;
+    }
+    QString base_, name_, uri_;
+    bool ok_ = false;
+};

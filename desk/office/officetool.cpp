@@ -1,0 +1,255 @@
+#include "officetool.h"
+
+#include "database.h"
+#include "dialect.h"
+#include "fold.h"
+#include "paths.h"
+#include "pg_backend.h"
+#include "pgfold.h"
+#include "schema.h"
+#include "transfer.h"
+#include "upgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using core::db::Database;
+using core::db::PgBackend;
+using core::db::Transaction;
+namespace schema = core::schema;
+
+namespace office {
+namespace {
+
+Outcome fail(const QString& message) {
+    Outcome o;
+    o.ok = false;
+    o.error = message;
+    o.error.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return o;
+}
+
+std::unique_ptr<Database> connectServer(const QString& uri, QString* error) {
+    PgBackend::Place place;
+    place.conninfo = uri;
+    place.schema = QStringLiteral("public");
+    place.shared = {};
+    auto b = PgBackend::connect(place, error);
+    return b ? Database::onBackend(std::move(b)) : nullptr;
+}
+
+// The tables the server holds: the data file's, and the office's hints.
+std::vector<const schema::Table*> serverTables() {
+    auto out = schema::tablesOf(schema::File::Data);
+    out.push_back(schema::find(schema::File::Work, QStringLiteral("RbHint")));
+    return out;
+}
+
+bool isOurs(Database& server) {
+    return server.hasTable(QStringLiteral("自社情報")) && server.hasTable(QStringLiteral("顧客マスタ"));
+}
+
+qint64 countOf(Database& db, const QString& table) {
+    const QVariant n = db.scalar(QStringLiteral("select count(*) from [%1]").arg(table));
+    return n.isNull() ? -1 : n.toLongLong();
+}
+
+// What a new server starts with: code lists, settings, adapters,
+// prefectures and hints; never customers, numbers or calls.
+bool isReferenceTable(const QString& table) {
+    static const QStringList own = {QStringLiteral("顧客マスタ"), QStringLiteral("電話番号"),
+                                    QStringLiteral("着信履歴")};
+    return !own.contains(table);
+}
+
+QString quoted(const QString& name) {
+    return schema::quoteIdent(name);
+}
+
+} // namespace
+
+QStringList businessTables() {
+    return core::db::businessTables();
+}
+
+Outcome init(const QString& uri, const QString& shippedDir, const QString& deskRole) {
+    QString error;
+    auto server = connectServer(uri, &error);
+    if (!server) {
+        return fail(error);
+    }
+    if (!server->tableNames().isEmpty()) {
+        return fail(QStringLiteral("データベース %1 には既にテーブルがあります。init は空のデータベースにだけ行います。")
+                        .arg(PgBackend::describe(uri)));
+    }
+    const QString dataFile = QDir(shippedDir).filePath(core::kDataDbName);
+    const QString workFile = QDir(shippedDir).filePath(core::kWorkDbName);
+    auto shippedData = Database::open(dataFile, &error);
+    if (!shippedData) {
+        return fail(error);
+    }
+    auto shippedWork = Database::open(workFile, &error);
+    if (!shippedWork) {
+        return fail(error);
+    }
+    Transaction tx(*server);
+    if (!tx.active()) {
+        return fail(server->lastError());
+    }
+    QStringList ddl;
+    ddl << core::fold::pgFunctionsSql();
+    for (const schema::Table* t : serverTables()) {
+        ddl << schema::pgCreateStatements(*t).join(QStringLiteral(";\n")) + QLatin1Char(';');
+    }
+    if (!server->executeNative(ddl.join(QLatin1Char('\n')))) {
+        return fail(QStringLiteral("テーブルを作れません: ") + server->lastError());
+    }
+    for (const schema::Table* t : serverTables()) {
+        if (!isReferenceTable(t->name)) {
+            continue; // the shipped file's customers and calls are not the office's
+        }
+        Database& from = t->file == schema::File::Data ? *shippedData : *shippedWork;
+        qint64 rows = 0;
+        if (!core::db::copyTable(from, *server, t->name, &rows, &error)) {
+            return fail(error);
+        }
+    }
+    // The desk role reads and writes the business tables and makes its own
+    // work schema; nothing else.
+    const QString role = quoted(deskRole);
+    const QString grants =
+        QStringLiteral(
+            "DO $r$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+            "CREATE ROLE %2 NOLOGIN; END IF; END $r$;\n"
+            "REVOKE ALL ON SCHEMA public FROM PUBLIC;\n"
+            "GRANT USAGE ON SCHEMA public TO %2;\n"
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %2;\n"
+            "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %2;\n"
+            "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %2;\n"
+            "GRANT CONNECT, CREATE ON DATABASE %3 TO %2;\n")
+            .arg(core::dialect::quoteText(deskRole), role,
+                 quoted(server->scalar(QStringLiteral("select current_database()")).toString()));
+    if (!server->executeNative(grants)) {
+        return fail(QStringLiteral("権限を設定できません: ") + server->lastError());
+    }
+    if (!tx.commit()) {
+        return fail(server->lastError());
+    }
+    Outcome o;
+    o.report << QStringLiteral("初期化しました: %1 (デスクのロール %2)")
+                    .arg(PgBackend::describe(uri), deskRole);
+    return o;
+}
+
+Outcome importData(const QString& uri, const QString& dataDir) {
+    QString error;
+    const core::Paths paths = core::Paths::forDataDir(dataDir);
+    auto file = Database::open(paths.dataDb, &error);
+    if (!file) {
+        return fail(error);
+    }
+    auto work = Database::open(paths.workDb, &error); // the hints; optional
+    auto server = connectServer(uri, &error);
+    if (!server) {
+        return fail(error);
+    }
+    if (!isOurs(*server)) {
+        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません (先に ctioffice init を実行してください)。")
+                        .arg(PgBackend::describe(uri)));
+    }
+    if (countOf(*server, QStringLiteral("顧客マスタ")) != 0 ||
+        countOf(*server, QStringLiteral("着信履歴")) != 0) {
+        return fail(QStringLiteral("サーバー %1 には既に顧客または着信履歴があります。取り込みは初期化したばかりのサーバーにだけ行います。")
+                        .arg(PgBackend::describe(uri)));
+    }
+    // The file's schema first, as the desk would bring it up to date.
+    if (work) {
+        core::createNewTable(*file, *work);
+    }
+    Transaction tx(*server);
+    if (!tx.active()) {
+        return fail(server->lastError());
+    }
+    Outcome o;
+    QStringList tables = businessTables();
+    if (work && work->hasTable(QStringLiteral("RbHint"))) {
+        tables << QStringLiteral("RbHint");
+    }
+    for (const QString& t : tables) {
+        if (!file->hasTable(t) && !(work && work->hasTable(t))) {
+            continue;
+        }
+        Database& from = file->hasTable(t) ? *file : *work;
+        // The shipped rows of init give way to the file's own.
+        if (!server->execute(QStringLiteral("delete * from [%1]").arg(t))) {
+            return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
+        }
+        qint64 rows = 0;
+        if (!core::db::copyTable(from, *server, t, &rows, &error)) {
+            return fail(error);
+        }
+        o.report << QStringLiteral("%1: ファイル %2 件 / サーバー %3 件")
+                        .arg(t)
+                        .arg(countOf(from, t))
+                        .arg(countOf(*server, t));
+    }
+    if (!tx.commit()) {
+        return fail(QStringLiteral("取り込みを確定できません: ") + server->lastError());
+    }
+    return o;
+}
+
+Outcome exportData(const QString& uri, const QString& file) {
+    QString error;
+    if (QFileInfo::exists(file)) {
+        return fail(QStringLiteral("ファイル %1 は既にあります。").arg(QDir::toNativeSeparators(file)));
+    }
+    auto server = connectServer(uri, &error);
+    if (!server) {
+        return fail(error);
+    }
+    if (!isOurs(*server)) {
+        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません。").arg(PgBackend::describe(uri)));
+    }
+    Outcome o;
+    if (!core::db::exportDataFile(*server, file, &o.report, &error)) {
+        return fail(error);
+    }
+    return o;
+}
+
+Outcome check(const QString& uri) {
+    QString error;
+    auto server = connectServer(uri, &error);
+    if (!server) {
+        return fail(error);
+    }
+    if (!isOurs(*server)) {
+        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません。").arg(PgBackend::describe(uri)));
+    }
+    Outcome o;
+    o.report << QStringLiteral("スキーマのバージョン: %1")
+                    .arg(server->scalar(QStringLiteral("select Version from 自社情報")).toString());
+    for (const schema::Table* t : serverTables()) {
+        o.report << QStringLiteral("%1: %2 件").arg(t->name).arg(countOf(*server, t->name));
+    }
+    // Every code point of the BMP through the server's jpfold().
+    QString all;
+    for (char32_t c = 2; c <= 0xFFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) {
+            all += QString::fromUcs4(&c, 1) + QChar(1);
+        }
+    }
+    const QString got = server->scalar(QStringLiteral("select jpfold(?)"), {all}).toString();
+    const bool same = got == core::fold::key(all);
+    o.report << (same ? QStringLiteral("jpfold: このプログラムと一致")
+                      : QStringLiteral("jpfold: このプログラムと一致しません (ctioffice init で作り直してください)"));
+    if (!same) {
+        o.ok = false;
+        o.error = o.report.last();
+    }
+    return o;
+}
+
+} // namespace office

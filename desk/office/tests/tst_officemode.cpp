@@ -1,0 +1,180 @@
+// A desk whose data directory holds office.conf runs on the server: the
+// data database is the server's, its work database a schema of its own,
+// the screens' statements (in '<file>' copies included) run there, and a
+// second desk sees what the first one wrote.
+
+#include <QTest>
+
+#include "database.h"
+#include "lookups.h"
+#include "office.h"
+#include "officetool.h"
+#include "pgtestdb.h"
+#include "settings.h"
+#include "startup.h"
+#include "testfiles.h"
+#include "transfer.h"
+
+using core::db::Database;
+
+namespace {
+
+void writeConf(const QString& dataDir, const QString& text) {
+    QFile f(QDir(dataDir).filePath(core::office::kConfName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+QStringList listing(const QString& dir) {
+    QStringList out;
+    for (const QFileInfo& i : QDir(dir).entryInfoList(QDir::Files)) {
+        out << i.fileName() + QLatin1Char(' ') + QString::number(i.size()) + QLatin1Char(' ') +
+                   i.lastModified().toString(Qt::ISODateWithMs);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestOfficeMode : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PgTestDb> pg_;
+
+private slots:
+    void initTestCase() {
+        REQUIRE_PG();
+        pg_ = std::make_unique<PgTestDb>();
+        QVERIFY(pg_->ok());
+        const office::Outcome o =
+            office::init(pg_->uri(), SHIPPED_DATA_DIR, office::kDefaultDeskRole);
+        QVERIFY2(o.ok, qPrintable(o.error));
+    }
+    void cleanup() { core::shutDown(); }
+
+    void twoDesksShareTheCustomers() {
+        TestFiles first, second;
+        writeConf(first.paths.dataDir, "# the office server\nserver=" + pg_->uri() + "\n");
+        writeConf(second.paths.dataDir, "server=" + pg_->uri() + "\n");
+        QString error;
+        QVERIFY2(core::startUp(first.paths, &error), qPrintable(error));
+        QCOMPARE(core::dataDb()->engineName(), QStringLiteral("PostgreSQL"));
+        QVERIFY(core::office::currentMode().office);
+        QVERIFY(core::office::currentMode().server.contains("127.0.0.1"));
+        // The settings row came through the upgrade on the server.
+        QCOMPARE(core::dataDb()->scalar("select Version from 自社情報").toString(), QStringLiteral("2.18"));
+
+        Database& data = *core::dataDb();
+        QVERIFY2(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (7, 'ｶﾌﾞｼｷｶﾞｲｼｬ', 'かぶしきがいしゃ')"),
+                 qPrintable(data.lastError()));
+        QVERIFY2(data.execute("insert into 電話番号 (code, no, 名称, 電話番号) values (7, 1, 'ｶﾌﾞｼｷｶﾞｲｼｬ', '0451112222')"), qPrintable(data.lastError()));
+        // Folded lookups, like and ordering as on the files.
+        QCOMPARE(data.scalar("select code from 顧客マスタ where 名称 = 'かぶしきがいしゃ'").toInt(), 7);
+        QCOMPARE(data.scalar("select count(*) from 顧客マスタ where ふりがな like 'ｶﾌﾞ*'").toInt(), 1);
+        QCOMPARE(data.scalar("select count(*) from コードマスタ where kcode = '用件1'").toInt(),
+                 data.scalar("select count(*) from コードマスタ where kcode = '用件１'").toInt());
+        // The desk's work schema copies from the data database by its path.
+        Database& work = *core::workDb();
+        QVERIFY(work.execute("delete * from w電話名称"));
+        QVERIFY2(work.execute("insert into w電話名称 select sname from コードマスタ in '" +
+                              first.paths.dataDb + "' where kcode = '電話名称' order by code;"),
+                 qPrintable(work.lastError()));
+        QCOMPARE(work.scalar("select count(*) from w電話名称").toInt(),
+                 data.scalar("select count(*) from コードマスタ where kcode = '電話名称'").toInt());
+        // Editable record sets: add, edit, bookmark, delete.
+        {
+            auto rs = data.openRecordset("select * from 顧客マスタ where code = 7",
+                                         core::db::Recordset::Kind::Dynaset);
+            QVERIFY(!rs.eof());
+            const QByteArray mark = rs.bookmark();
+            QVERIFY(rs.edit());
+            QVERIFY(rs.setField("住所1", "横浜市"));
+            QVERIFY2(rs.update(), qPrintable(rs.lastError()));
+            QVERIFY(rs.setBookmark(mark));
+            QCOMPARE(rs.field("住所1").toString(), QStringLiteral("横浜市"));
+        }
+        core::shutDown();
+
+        QVERIFY2(core::startUp(second.paths, &error), qPrintable(error));
+        QVariant code;
+        QString name;
+        core::GetTelOwner(*core::dataDb(), "0451112222", code, name);
+        QCOMPARE(code.toInt(), 7);
+        QCOMPARE(name, QStringLiteral("ｶﾌﾞｼｷｶﾞｲｼｬ"));
+        QVERIFY(core::office::workSchemaFor(first.paths.dataDir) !=
+                core::office::workSchemaFor(second.paths.dataDir));
+        // A desk's scratch rows stay its own.
+        QCOMPARE(core::workDb()->scalar("select count(*) from w電話名称").toInt(), 0);
+    }
+
+    // Reading a data file into the server replaces its business data whole,
+    // or, when a row cannot be taken, leaves the server as it was.
+    void readingAFileIntoTheServer() {
+        TestFiles desk, chosen;
+        writeConf(desk.paths.dataDir, "server=" + pg_->uri() + "\n");
+        QString error;
+        QVERIFY2(core::startUp(desk.paths, &error), qPrintable(error));
+        Database& server = *core::dataDb();
+        QVERIFY(server.execute("delete * from 顧客マスタ"));
+        QVERIFY(server.execute("insert into 顧客マスタ (code, 名称) values (1, '元の顧客')"));
+        {
+            auto file = chosen.data();
+            QVERIFY(file->execute("insert into 顧客マスタ (code, 名称) values (2, '新しい顧客')"));
+            QVERIFY(file->execute("insert into 顧客マスタ (code, 名称) values (3, 'もう一人')"));
+        }
+        auto file = chosen.data();
+        QStringList report;
+        QVERIFY2(core::db::replaceBusinessData(server, *file, &report, &error), qPrintable(error));
+        QCOMPARE(server.scalar("select count(*) from 顧客マスタ").toInt(), 2);
+        QVERIFY(report.contains(QStringLiteral("顧客マスタ: 2 件")));
+
+        // A call whose moment the server cannot read: nothing is replaced.
+        QVERIFY(file->executeNative("INSERT INTO 着信履歴 (日付, code) VALUES ('not a date', 1)"));
+        QVERIFY(file->execute("delete * from 顧客マスタ where code = 3"));
+        QVERIFY(!core::db::replaceBusinessData(server, *file, &report, &error));
+        QVERIFY2(error.contains("着信履歴"), qPrintable(error));
+        QCOMPARE(server.scalar("select count(*) from 顧客マスタ").toInt(), 2);
+        QCOMPARE(server.transactionDepth(), 0);
+
+        // The server's data written out is a data file any desk opens.
+        QTemporaryDir out;
+        QVERIFY2(core::db::exportDataFile(server, out.filePath("x.mdb"), nullptr, &error),
+                 qPrintable(error));
+        auto back = Database::open(out.filePath("x.mdb"), &error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->scalar("select count(*) from 顧客マスタ").toInt(), 2);
+    }
+
+    // A server that cannot be reached, a wrong user, a password in the file:
+    // a message naming the server and the reason, and no local file touched.
+    void startUpRefusals_data() {
+        QTest::addColumn<QString>("conf");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("nothing listens")
+            << "server=postgresql://postgres@127.0.0.1:55429/x?connect_timeout=3"
+            << "127.0.0.1:55429";
+        QUrl u(qEnvironmentVariable("RBCTI_TEST_PG"));
+        u.setUserName("nobody_here");
+        QTest::newRow("wrong credentials") << "server=" + u.toString() << "nobody_here";
+        QTest::newRow("a password in the file")
+            << "server=host=127.0.0.1 password=secret" << "パスワード";
+        QTest::newRow("no server line") << "# nothing" << "server=";
+        QTest::newRow("a database of another program")
+            << "server=" + qEnvironmentVariable("RBCTI_TEST_PG") << "このシステムのものではありません";
+    }
+    void startUpRefusals() {
+        QFETCH(QString, conf);
+        QFETCH(QString, words);
+        TestFiles files;
+        writeConf(files.paths.dataDir, conf);
+        const QStringList before = listing(files.paths.dataDir);
+        QString error;
+        QVERIFY(!core::startUp(files.paths, &error));
+        QVERIFY2(error.contains(words), qPrintable(error));
+        QCOMPARE(listing(files.paths.dataDir), before);
+        QVERIFY(!core::dataDb());
+    }
+};
+
+QTEST_MAIN(TestOfficeMode)
+#include "tst_officemode.moc"
