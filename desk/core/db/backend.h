@@ -81,8 +81,10 @@ public:
     // How this engine spells what differs.
     virtual const Syntax& syntax() const = 0;
 
-    // Rows of a statement, or nullptr with lastError() set.
-    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
+    // Rows of a statement, or nullptr with lastError() set. The hidden row
+    // identity is among the columns only when the statement names it.
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
+                                          bool namesRowId = true) = 0;
     // Runs a statement; *changes gets the rows it touched.
     virtual bool exec(const QString& sql, const QVariantList& params, qint64* changes) = 0;
     // Runs an insert of one row and gives its row identity.

@@ -336,6 +336,7 @@ bool Database::translate(const QString& jet, Translated* out) {
     out->baseTable = tr.baseTable;
     out->baseSchema = tr.baseSchema;
     out->keysetSql = tr.keysetSql;
+    out->namesRowId = tr.namesRowId;
     if (translations_.size() > 512) {
         translations_.clear();
     }
@@ -354,7 +355,7 @@ std::unique_ptr<Cursor> Database::query(const QString& jet, const QVariantList& 
     if (!translate(jet, tr)) {
         return nullptr;
     }
-    auto cursor = backend_->query(tr->sql, params);
+    auto cursor = backend_->query(tr->sql, params, tr->namesRowId);
     if (!cursor) {
         takeBackendError();
     }

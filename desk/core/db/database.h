@@ -27,6 +27,7 @@ struct Translated {
     QString baseTable;
     QString baseSchema;
     QString keysetSql;
+    bool namesRowId = false;
 };
 
 // A cursor over the rows of a statement or a table, in the statement's

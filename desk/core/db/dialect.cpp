@@ -165,6 +165,9 @@ public:
             return tr;
         }
         tr.sql = render(false);
+        for (const Token& t : tok_) {
+            tr.namesRowId = tr.namesRowId || isWord(t, "rowid");
+        }
         if (!error_.isEmpty()) {
             tr.error = error_;
             return tr;

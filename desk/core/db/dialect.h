@@ -49,6 +49,8 @@ struct Translation {
     QString baseTable;
     QString baseSchema;
     QString keysetSql;
+    // Whether the statement names the row identity itself.
+    bool namesRowId = false;
 };
 
 Translation translate(const QString& jet, Context& context);

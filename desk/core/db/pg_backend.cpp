@@ -82,12 +82,12 @@ struct PgBackend::Result {
 // A whole result held by the client: the server sends every row at once.
 class PgCursor final : public Cursor {
 public:
-    explicit PgCursor(PGresult* res)
+    PgCursor(PGresult* res, bool namesRowId)
         : res_(res) {
         const int n = PQnfields(res_);
-        // The hidden row identity stays hidden unless asked for alone.
+        // The hidden row identity that "select *" brings stays hidden.
         for (int i = 0; i < n; ++i) {
-            if (n > 1 && qstrcmp(PQfname(res_, i), "rowid") == 0) {
+            if (!namesRowId && qstrcmp(PQfname(res_, i), "rowid") == 0) {
                 continue;
             }
             cols_ << i;
@@ -380,7 +380,8 @@ std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVar
     return out;
 }
 
-std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList& params) {
+std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList& params,
+                                         bool namesRowId) {
     bool ok = false;
     auto r = run(sql, params, &ok);
     if (!ok) {
@@ -388,7 +389,7 @@ std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList&
     }
     PGresult* res = r->res;
     r->res = nullptr;
-    return std::make_unique<PgCursor>(res);
+    return std::make_unique<PgCursor>(res, namesRowId);
 }
 
 bool PgBackend::exec(const QString& sql, const QVariantList& params, qint64* changes) {

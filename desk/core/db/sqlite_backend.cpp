@@ -392,7 +392,8 @@ bool SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params) {
     return true;
 }
 
-std::unique_ptr<Cursor> SqliteBackend::query(const QString& sql, const QVariantList& params) {
+std::unique_ptr<Cursor> SqliteBackend::query(const QString& sql, const QVariantList& params,
+                                             bool) {
     sqlite3_stmt* st = prepare(sql);
     if (!st) {
         return nullptr;

@@ -40,7 +40,8 @@ public:
 
     const Syntax& syntax() const override { return syntax_; }
 
-    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) override;
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
+                                  bool namesRowId = true) override;
     bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
     bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
     bool execNative(const QString& sql) override;

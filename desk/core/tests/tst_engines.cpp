@@ -248,6 +248,22 @@ private slots:
         QCOMPARE(snap.field("code").toInt(), 3);
     }
 
+    // The row identity: hidden from "select *", there when named (the paged
+    // grids read the work tables by it).
+    void rowIdentity_data() { engines_data(); }
+    void rowIdentity() {
+        QFETCH(QString, engine);
+        if (!open(engine)) {
+            return;
+        }
+        Recordset all = db_->openRecordset("select * from t where code = 2");
+        QCOMPARE(all.fieldNames().size(), 6);
+        Recordset named = db_->openRecordset("select rowid, code from t where code = 2");
+        QCOMPARE(named.fieldNames().size(), 2);
+        QCOMPARE(named.storedValue(1).toInt(), 2);
+        QCOMPARE(db_->scalar("select code from t where rowid = ?", {named.storedValue(0)}).toInt(), 2);
+    }
+
     // Nested units of work: an inner rollback keeps the outer work; a
     // failed statement inside fails alone, as on the files.
     void transactions_data() { engines_data(); }
