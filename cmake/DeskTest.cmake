@@ -18,3 +18,13 @@ function(desk_test group name)
     add_test(NAME ${group}.${name} COMMAND ${name})
     set_tests_properties(${group}.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# desk_test_on_server(GROUP name): the same test program run a second time,
+# as GROUP.name.pg, with its data on the office server (RBCTI_TEST_ENGINE=pg:
+# TestFiles sets up a database on RBCTI_TEST_PG and an office.conf). Without
+# a server the run exits 77 and CTest reports it skipped.
+function(desk_test_on_server group name)
+    add_test(NAME ${group}.${name}.pg COMMAND ${name})
+    set_tests_properties(${group}.${name}.pg PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;RBCTI_TEST_ENGINE=pg" SKIP_RETURN_CODE 77)
+endfunction()

@@ -1,6 +1,9 @@
 #include "office.h"
 
+#include "dialect.h"
+#include "fold.h"
 #include "pg_backend.h"
+#include "pgfold.h"
 #include "schema.h"
 #include "transfer.h"
 
@@ -152,6 +155,80 @@ std::unique_ptr<db::Database> openWork(const QString& server, const Paths& paths
         }
     }
     return work;
+}
+
+bool initServer(db::Database& server, const QString& shippedDir, const QString& deskRole,
+                QString* error) {
+    const QString where = server.location();
+    if (!server.tableNames().isEmpty()) {
+        *error = QStringLiteral("データベース %1 には既にテーブルがあります。init は空のデータベースにだけ行います。")
+                     .arg(where.section(QLatin1Char(' '), 0, 0));
+        return false;
+    }
+    auto shippedData = db::Database::open(QDir(shippedDir).filePath(kDataDbName), error);
+    if (!shippedData) {
+        return false;
+    }
+    auto shippedWork = db::Database::open(QDir(shippedDir).filePath(kWorkDbName), error);
+    if (!shippedWork) {
+        return false;
+    }
+    // The server holds the data file's tables and the office's hints.
+    auto tables = schema::tablesOf(schema::File::Data);
+    for (const QString& shared : kSharedWorkTables) {
+        tables.push_back(schema::find(schema::File::Work, shared));
+    }
+    db::Transaction tx(server);
+    if (!tx.active()) {
+        *error = server.lastError();
+        return false;
+    }
+    QStringList ddl;
+    ddl << fold::pgFunctionsSql();
+    for (const schema::Table* t : tables) {
+        ddl << schema::pgCreateStatements(*t).join(QStringLiteral(";\n")) + QLatin1Char(';');
+    }
+    if (!server.executeNative(ddl.join(QLatin1Char('\n')))) {
+        *error = QStringLiteral("テーブルを作れません: ") + server.lastError();
+        return false;
+    }
+    // A new server starts with the reference rows, never with the shipped
+    // file's customers, numbers or calls.
+    static const QStringList own = {QStringLiteral("顧客マスタ"), QStringLiteral("電話番号"),
+                                    QStringLiteral("着信履歴")};
+    for (const schema::Table* t : tables) {
+        if (own.contains(t->name)) {
+            continue;
+        }
+        db::Database& from = t->file == schema::File::Data ? *shippedData : *shippedWork;
+        qint64 rows = 0;
+        if (!db::copyTable(from, server, t->name, &rows, error)) {
+            return false;
+        }
+    }
+    const QString role = schema::quoteIdent(deskRole);
+    const QString grants =
+        QStringLiteral(
+            "DO $r$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+            "CREATE ROLE %2 NOLOGIN; END IF; END $r$;\n"
+            "REVOKE ALL ON SCHEMA public FROM PUBLIC;\n"
+            "GRANT USAGE ON SCHEMA public TO %2;\n"
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %2;\n"
+            "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %2;\n"
+            "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %2;\n"
+            "GRANT CONNECT, CREATE ON DATABASE %3 TO %2;\n")
+            .arg(dialect::quoteText(deskRole), role,
+                 schema::quoteIdent(
+                     server.scalar(QStringLiteral("select current_database()")).toString()));
+    if (!server.executeNative(grants)) {
+        *error = QStringLiteral("権限を設定できません: ") + server.lastError();
+        return false;
+    }
+    if (!tx.commit()) {
+        *error = server.lastError();
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<db::Database> openByPath(const QString& path, QString* error) {

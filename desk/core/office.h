@@ -32,6 +32,14 @@ QString workSchemaFor(const QString& dataDir);
 std::unique_ptr<db::Database> openData(const QString& server, const Paths& paths, QString* error);
 std::unique_ptr<db::Database> openWork(const QString& server, const Paths& paths, QString* error);
 
+// Makes the functions, the tables with their indexes and the shipped rows
+// (code lists, settings, adapters, prefectures, hints; from the shipped
+// files in shippedDir) in an empty server database, owned by the role that
+// runs it, and grants deskRole what a desk needs: the business tables and
+// its own work schema, nothing else. Refuses a database that holds tables.
+bool initServer(db::Database& server, const QString& shippedDir, const QString& deskRole,
+                QString* error);
+
 // Opens a data or work database by its file path, as the finder libraries
 // are handed it: on the server when an office.conf lies beside the file,
 // otherwise the file itself.

@@ -8,6 +8,7 @@
 #include "pgfold.h"
 #include "schema.h"
 #include "transfer.h"
+#include "office.h"
 #include "upgrade.h"
 
 #include <QDir>
@@ -55,18 +56,6 @@ qint64 countOf(Database& db, const QString& table) {
     return n.isNull() ? -1 : n.toLongLong();
 }
 
-// What a new server starts with: code lists, settings, adapters,
-// prefectures and hints; never customers, numbers or calls.
-bool isReferenceTable(const QString& table) {
-    static const QStringList own = {QStringLiteral("顧客マスタ"), QStringLiteral("電話番号"),
-                                    QStringLiteral("着信履歴")};
-    return !own.contains(table);
-}
-
-QString quoted(const QString& name) {
-    return schema::quoteIdent(name);
-}
-
 } // namespace
 
 QStringList businessTables() {
@@ -79,62 +68,8 @@ Outcome init(const QString& uri, const QString& shippedDir, const QString& deskR
     if (!server) {
         return fail(error);
     }
-    if (!server->tableNames().isEmpty()) {
-        return fail(QStringLiteral("データベース %1 には既にテーブルがあります。init は空のデータベースにだけ行います。")
-                        .arg(PgBackend::describe(uri)));
-    }
-    const QString dataFile = QDir(shippedDir).filePath(core::kDataDbName);
-    const QString workFile = QDir(shippedDir).filePath(core::kWorkDbName);
-    auto shippedData = Database::open(dataFile, &error);
-    if (!shippedData) {
+    if (!core::office::initServer(*server, shippedDir, deskRole, &error)) {
         return fail(error);
-    }
-    auto shippedWork = Database::open(workFile, &error);
-    if (!shippedWork) {
-        return fail(error);
-    }
-    Transaction tx(*server);
-    if (!tx.active()) {
-        return fail(server->lastError());
-    }
-    QStringList ddl;
-    ddl << core::fold::pgFunctionsSql();
-    for (const schema::Table* t : serverTables()) {
-        ddl << schema::pgCreateStatements(*t).join(QStringLiteral(";\n")) + QLatin1Char(';');
-    }
-    if (!server->executeNative(ddl.join(QLatin1Char('\n')))) {
-        return fail(QStringLiteral("テーブルを作れません: ") + server->lastError());
-    }
-    for (const schema::Table* t : serverTables()) {
-        if (!isReferenceTable(t->name)) {
-            continue; // the shipped file's customers and calls are not the office's
-        }
-        Database& from = t->file == schema::File::Data ? *shippedData : *shippedWork;
-        qint64 rows = 0;
-        if (!core::db::copyTable(from, *server, t->name, &rows, &error)) {
-            return fail(error);
-        }
-    }
-    // The desk role reads and writes the business tables and makes its own
-    // work schema; nothing else.
-    const QString role = quoted(deskRole);
-    const QString grants =
-        QStringLiteral(
-            "DO $r$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
-            "CREATE ROLE %2 NOLOGIN; END IF; END $r$;\n"
-            "REVOKE ALL ON SCHEMA public FROM PUBLIC;\n"
-            "GRANT USAGE ON SCHEMA public TO %2;\n"
-            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %2;\n"
-            "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %2;\n"
-            "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %2;\n"
-            "GRANT CONNECT, CREATE ON DATABASE %3 TO %2;\n")
-            .arg(core::dialect::quoteText(deskRole), role,
-                 quoted(server->scalar(QStringLiteral("select current_database()")).toString()));
-    if (!server->executeNative(grants)) {
-        return fail(QStringLiteral("権限を設定できません: ") + server->lastError());
-    }
-    if (!tx.commit()) {
-        return fail(server->lastError());
     }
     Outcome o;
     o.report << QStringLiteral("初期化しました: %1 (デスクのロール %2)")

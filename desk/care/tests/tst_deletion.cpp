@@ -207,6 +207,9 @@ private slots:
         someData(*data);
         // The disk gives out when the numbers are deleted, after the calls and
         // the customers have gone.
+        if (!core::db::sqliteHandle(*data)) {
+            QSKIP("a disk that gives out under the file: the files' engine only");
+        }
         sqlite3_create_function(
             core::db::sqliteHandle(*data), "disk_gives_out", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) {

@@ -3,6 +3,7 @@
 // tools/pgtest/pgtest.sh), dropped again when the test is done. Tests that
 // need the server skip with a message when the variable is not set.
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QString>
 #include <QTest>

@@ -1,17 +1,32 @@
 #pragma once
 // Temporary copies of the shipped data files, so a test can change them freely.
+// With RBCTI_TEST_ENGINE=pg the same test runs on the office server: a fresh
+// database on RBCTI_TEST_PG, set up as ctioffice init does, and an
+// office.conf in the data directory, so the desk's start-up, the screens and
+// data() and work() all reach the server. Without a server such a run ends
+// with exit code 77, which CTest reports as skipped.
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "database.h"
+#include "office.h"
 #include "paths.h"
+#include "pgtestdb.h"
+
+inline bool onServerEngine() {
+    return qEnvironmentVariable("RBCTI_TEST_ENGINE") == QLatin1String("pg");
+}
 
 struct TestFiles {
     QTemporaryDir dir;
     core::Paths paths;
+    std::unique_ptr<PgTestDb> server;
 
     TestFiles() {
         paths = core::Paths::forDataDir(dir.path());
@@ -22,10 +37,36 @@ struct TestFiles {
             }
             QFile(paths.dataDir + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
+        if (onServerEngine()) {
+            onServer();
+        }
+    }
+    void onServer() {
+        if (qEnvironmentVariableIsEmpty("RBCTI_TEST_PG")) {
+            std::fputs("SKIP: RBCTI_TEST_ENGINE=pg without RBCTI_TEST_PG: no PostgreSQL server "
+                       "for this run (tools/pgtest/pgtest.sh)\n",
+                       stdout);
+            std::exit(77);
+        }
+        server = std::make_unique<PgTestDb>();
+        QString error;
+        core::db::PgBackend::Place place;
+        place.conninfo = server->uri();
+        place.schema = QStringLiteral("public");
+        auto db = core::db::Database::onBackend(core::db::PgBackend::connect(place, &error));
+        if (!db || !core::office::initServer(*db, QStringLiteral(SHIPPED_DATA_DIR),
+                                             QStringLiteral("rbcti_desk"), &error)) {
+            qFatal("test server: %s", qPrintable(error));
+        }
+        QFile conf(paths.dataDir + core::office::kConfName);
+        if (!conf.open(QIODevice::WriteOnly)) {
+            qFatal("cannot write office.conf");
+        }
+        conf.write(("server=" + server->uri() + "\n").toUtf8());
     }
     std::unique_ptr<core::db::Database> open(const QString& path) const {
         QString error;
-        auto db = core::db::Database::open(path, &error);
+        auto db = core::office::openByPath(path, &error);
         if (!db) {
             qFatal("%s", qPrintable(error));
         }
