@@ -122,12 +122,22 @@ BEGIN
     RETURN res || '$';
 END
 $f$;
+CREATE OR REPLACE FUNCTION substr(timestamp without time zone, integer, integer) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+    SELECT substr(to_char($1, 'YYYY-MM-DD HH24:MI:SS'), $2, $3)
+$f$;
+CREATE OR REPLACE FUNCTION substr(timestamp without time zone, integer) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+    SELECT substr(to_char($1, 'YYYY-MM-DD HH24:MI:SS'), $2)
+$f$;
 CREATE OR REPLACE FUNCTION jet_concat(VARIADIC parts text[]) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$
     SELECT CASE WHEN count(p) = 0 THEN NULL ELSE string_agg(coalesce(p, ''), '' ORDER BY n) END
     FROM unnest(parts) WITH ORDINALITY AS u(p, n)
 $f$;
 )SQL";
+    // substr() of a date-time reads its text as the files store it,
+    // "yyyy-mm-dd hh:mm:ss": the screens cut the day and the time from it.
     return jpfoldSql() + QString::fromUtf8(likeRegex);
 }
 

@@ -10,8 +10,9 @@
 
 namespace core::fold {
 
-// CREATE OR REPLACE FUNCTION statements for the three functions, in the
-// schema of the search path's first entry.
+// CREATE OR REPLACE FUNCTION statements for the three functions (and
+// substr() of a date-time as its stored text), in the schema of the search
+// path's first entry.
 QString pgFunctionsSql();
 
 } // namespace core::fold

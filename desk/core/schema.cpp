@@ -309,9 +309,10 @@ QStringList pgCreateStatements(const Table& table) {
                 }
             }
             // Text is looked up folded: the index holds what jpfold() gives.
+            // Null first, as orderings put it.
             q << (type == Text || type == Memo
-                      ? QStringLiteral("(jpfold(%1) COLLATE \"C\")").arg(quoteIdent(c))
-                      : quoteIdent(c));
+                      ? QStringLiteral("(jpfold(%1) COLLATE \"C\") NULLS FIRST").arg(quoteIdent(c))
+                      : quoteIdent(c) + QStringLiteral(" NULLS FIRST"));
         }
         out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                    .arg(quoteIdent(table.name + QStringLiteral("_ix%1").arg(++n)),

@@ -53,6 +53,12 @@ public:
     virtual QString concat(const QStringList& operands) const = 0;
     // A date-time constant from its stored text.
     virtual QString dateLiteral(const QString& storedText) const = 0;
+    // A value computed in a statement and stored into a date-time field
+    // (an engine that keeps the stored text needs nothing).
+    virtual QString toDateTime(const QString& expr) const = 0;
+    // Where Null goes in an ordering: before every value, ascending, as
+    // on the old engine (empty when the engine does so by itself).
+    virtual QString nullsOrder(bool descending) const = 0;
     // The hidden row identity of every table.
     virtual QString rowId() const = 0;
 };

@@ -229,6 +229,9 @@ private:
         markBooleans();
         markConcatenations();
         markFolding();
+        if (convertTargets_) {
+            convertToTargets(); // outermost: after the other rewrites
+        }
         return true;
     }
 
@@ -475,10 +478,9 @@ private:
                 wrap(i + 1, end, fold);
             }
         }
-        if (!folds || distinct_) {
-            return; // DISTINCT orders by what it selects
-        }
-        // order by: each item that is a text field alone orders folded.
+        // order by: each item that is a text field alone orders folded
+        // (not under DISTINCT, which orders by what it selects), and Null
+        // comes first, ascending.
         for (size_t i = 0; i + 1 < tok_.size(); ++i) {
             if (!isWord(tok_[i], "order") || !isWord(tok_[i + 1], "by")) {
                 continue;
@@ -501,8 +503,13 @@ private:
                                     isWord(tok_[itemEnd - 1], "desc"))) {
                     --itemEnd;
                 }
-                if (itemEnd > j && isTextField(j, itemEnd)) {
+                if (folds && !distinct_ && itemEnd > j && isTextField(j, itemEnd)) {
                     wrap(j, itemEnd, fold);
+                }
+                const QString nulls =
+                    ctx_.syntax().nullsOrder(k > j && isWord(tok_[k - 1], "desc"));
+                if (k > j && !nulls.isEmpty()) {
+                    suffix_[k - 1] += QLatin1Char(' ') + nulls;
                 }
                 if (k >= tok_.size() || !isPunct(tok_[k], ",")) {
                     break;
@@ -588,7 +595,8 @@ private:
         }
         for (size_t i = 3; i < selectAt_; ++i) {
             if (!skip_[i]) {
-                return; // an explicit column list: leave it to the author
+                convertTargets_ = true; // an explicit column list: the author's
+                return;
             }
         }
         const QString target = ctx_.canonicalName(tok_[2].text);
@@ -669,6 +677,48 @@ private:
             }
         }
         return ctx_.canonicalName(tok_[i].text);
+    }
+
+    // "insert into T (a, b) select x, y from ...": a value computed for a
+    // date-time field is stored as one, as the old engine converted it.
+    void convertToTargets() {
+        if (!isPunct(tok_[3], "(")) {
+            return;
+        }
+        const QString target = ctx_.canonicalName(tok_[2].text);
+        QList<int> types;
+        size_t i = 4;
+        for (; i < selectAt_ && !isPunct(tok_[i], ")"); ++i) {
+            if (isName(tok_[i])) {
+                types << ctx_.fieldType(tok_[i].text, {{schemaOf_[2], target}});
+            } else if (!isPunct(tok_[i], ",")) {
+                return;
+            }
+        }
+        const QStringList convert = pieces(ctx_.syntax().toDateTime(marker(0)), 1);
+        // The select list, item by item at the top level.
+        size_t start = selectAt_ + 1;
+        while (start < fromAt_ && skip_[start]) {
+            ++start;
+        }
+        int item = 0, depth = 0;
+        for (size_t j = start; j <= fromAt_; ++j) {
+            const bool end = j == fromAt_ || (depth == 0 && isPunct(tok_[j], ","));
+            if (isPunct(tok_[j], "(")) {
+                ++depth;
+            } else if (isPunct(tok_[j], ")")) {
+                --depth;
+            }
+            if (!end) {
+                continue;
+            }
+            if (j > start && types.value(item, -1) == schema::DateTime) {
+                prefix_[start] = convert[0] + prefix_[start];
+                suffix_[j - 1] += convert[1];
+            }
+            ++item;
+            start = j + 1;
+        }
     }
 
     QString qualified(size_t i) {
@@ -783,6 +833,7 @@ private:
     size_t fromAt_ = SIZE_MAX;
     bool simpleSelect_ = false;
     bool distinct_ = false;
+    bool convertTargets_ = false;
     bool hasOrder_ = false;
     bool orderByRowid_ = false;
     QString resolvedTable_;

@@ -171,6 +171,10 @@ QString PgSyntax::concat(const QStringList& operands) const {
     return QStringLiteral("jet_concat(VARIADIC ARRAY[%1])").arg(texts.join(QStringLiteral(", ")));
 }
 
+QString PgSyntax::toDateTime(const QString& expr) const {
+    return QStringLiteral("CAST(%1 AS timestamp(0) without time zone)").arg(expr);
+}
+
 QString PgSyntax::dateLiteral(const QString& storedText) const {
     return QStringLiteral("TIMESTAMP ") + dialect::quoteText(storedText);
 }

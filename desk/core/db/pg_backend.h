@@ -23,6 +23,10 @@ public:
     QString concat(const QStringList& operands) const override;
     QString dateLiteral(const QString& storedText) const override;
     QString rowId() const override { return QStringLiteral("rowid"); }
+    QString toDateTime(const QString& expr) const override;
+    QString nullsOrder(bool descending) const override {
+        return descending ? QStringLiteral("NULLS LAST") : QStringLiteral("NULLS FIRST");
+    }
 };
 
 class PgBackend final : public Backend {

@@ -26,6 +26,8 @@ public:
     QString concat(const QStringList& operands) const override;
     QString dateLiteral(const QString& storedText) const override;
     QString rowId() const override { return QStringLiteral("rowid"); }
+    QString toDateTime(const QString& expr) const override { return expr; }
+    QString nullsOrder(bool) const override { return {}; }
 };
 
 class SqliteBackend final : public Backend {

@@ -124,11 +124,11 @@ private slots:
         QTest::newRow("TOP n, folded names, order by a number")
             << "select TOP 1 CODE from 顧客マスタ order by code DESC;"
             << R"(select "code" from "顧客マスタ" order by "code" DESC LIMIT 1)"
-            << R"(select "code" from "顧客マスタ" order by "code" DESC LIMIT 1)";
+            << R"(select "code" from "顧客マスタ" order by "code" DESC NULLS LAST LIMIT 1)";
         QTest::newRow("text orders folded")
             << "select 名称 from 顧客マスタ order by ふりがな, code"
             << R"(select "名称" from "顧客マスタ" order by "ふりがな" , "code")"
-            << R"(select "名称" from "顧客マスタ" order by (jpfold("ふりがな") COLLATE "C") , "code")";
+            << R"(select "名称" from "顧客マスタ" order by (jpfold("ふりがな") COLLATE "C") NULLS FIRST , "code" NULLS FIRST)";
         QTest::newRow("date literal, Boolean never Null")
             << "select * from 着信履歴 where 日付 = #2026/12/01 09:00:00# and 済 = false"
             << R"(select * from "着信履歴" where "日付" = '2026-12-01 09:00:00' and (ifnull("済", 0) <> 0) = 0 ORDER BY rowid)"
@@ -152,11 +152,15 @@ private slots:
         QTest::newRow("another database's table by its path")
             << "insert into w電話名称 select sname from コードマスタ in '/d/data.mdb' where kcode = '電話名称' order by code;"
             << R"(insert into "w電話名称" ("sname") select "sname" from ext1."コードマスタ" where "kcode" = '電話名称' order by "code")"
-            << R"(insert into "w電話名称" ("sname") select "sname" from ext1."コードマスタ" where (jpfold("kcode") COLLATE "C") = (jpfold('電話名称') COLLATE "C") order by (jpfold("code") COLLATE "C"))";
+            << R"(insert into "w電話名称" ("sname") select "sname" from ext1."コードマスタ" where (jpfold("kcode") COLLATE "C") = (jpfold('電話名称') COLLATE "C") order by (jpfold("code") COLLATE "C") NULLS FIRST)";
         QTest::newRow("a field in its own table's spelling")
             << "insert into 電話番号 (code, NO, 電話番号) values (?, ?, ?)"
             << R"(insert into "電話番号" ( "code" , "no" , "電話番号" ) values ( ? , ? , ? ))"
             << R"(insert into "電話番号" ( "code" , "no" , "電話番号" ) values ( ? , ? , ? ))";
+        QTest::newRow("a computed date-time stored as one")
+            << "insert into 着信履歴 (code, 日付) select code, '2026/12/01' & ' 00:00:00' from 顧客マスタ"
+            << R"(insert into "着信履歴" ( "code" , "日付" ) select "code" , jet_concat('2026/12/01' , ' 00:00:00') from "顧客マスタ" ORDER BY rowid)"
+            << R"(insert into "着信履歴" ( "code" , "日付" ) select "code" , CAST(jet_concat(VARIADIC ARRAY[('2026/12/01' )::text, ( ' 00:00:00')::text]) AS timestamp(0) without time zone) from "顧客マスタ" ORDER BY rowid)";
         QTest::newRow("count with a bracketed name")
             << "select count([名称]) as num from 顧客マスタ"
             << R"(select count ( "名称" ) as num from "顧客マスタ")"
@@ -211,7 +215,7 @@ private slots:
         QVERIFY(tr.ok);
         QCOMPARE(tr.baseTable, QStringLiteral("顧客マスタ"));
         QCOMPARE(tr.keysetSql,
-                 QStringLiteral(R"(select rowid from "顧客マスタ" where "code" > ? order by "code")"));
+                 QStringLiteral(R"(select rowid from "顧客マスタ" where "code" > ? order by "code" NULLS FIRST)"));
     }
 
     // '?' inside quotes is text, not a parameter.

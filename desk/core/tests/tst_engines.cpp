@@ -132,6 +132,8 @@ private slots:
             {"like % and _ are themselves", "select code from t where memo like '*_*'", {"3"}},
             {"like * in the text", "select code from t where memo like '[*]*'", {"4"}},
             {"order by folded text", "select code from t order by ふりがな, code", {"2", "3", "5", "6", "4", "1"}},
+            {"Null orders first", "select code from t order by memo, code", {"5", "4", "2", "6", "3", "1"}},
+            {"and last, descending", "select code from t order by memo DESC, code", {"1", "3", "6", "2", "4", "5"}},
             {"TOP n", "select TOP 2 code from t order by code DESC;", {"6", "5"}},
             {"date literal", "select code from t where 日付 = #2026/12/04#", {"3"}},
             {"date range", "select code from t where 日付 >= #2026/12/3# and 日付 < #2026/12/4 00:00:01# order by code", {"2", "3"}},
