@@ -1,8 +1,8 @@
 #pragma once
 // Drive "A:" of the backup set on a system without drive letters: a folder
 // named by a line "A=/path" of drives.conf in the data directory (a USB
-// floppy drive's mount point, a stick, a share), else the first mounted
-// removable medium.
+// floppy drive's mount point, a stick, a share) while something is mounted
+// on it, else the first mounted removable medium.
 
 #include <QString>
 #include <functional>
