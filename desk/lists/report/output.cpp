@@ -185,6 +185,10 @@ std::function<bool(QPrinter&, QString*)>& Printing::setUp() {
             return false;
         }
         printer.setPrinterName(info.printerName());
+        // The printer's own paper, not the one a new print job starts with.
+        if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) {
+            printer.setPageSize(paper);
+        }
         return true;
     };
     return f;
