@@ -61,10 +61,16 @@ FrmHosyu::FrmHosyu(QWidget* parent)
 
     // Opening, in the order of the procedure.
     fillFixedLists();
-    Read自社情報();
+    if (!Read自社情報()) {
+        // No settings row (a new file, or after everything was deleted): the
+        // initial values, as クリア shows them, so that 登録 does not store
+        // every switch off and stop the desk from taking calls.
+        Clear保守画面();
+        SetNDspDefaultset();
+    }
     core::loadSettings(*core::dataDb(), core::settings(), core::paths().defaultSoundPath());
     if (cmbNAdapter_->currentText().isEmpty()) {
-        SetNDspDefaultset(); // no settings row yet
+        SetNDspDefaultset(); // a row without an adapter
     }
     resize(640, 520);
 }

@@ -31,7 +31,8 @@ public:
     ~FrmHosyu() override;
 
     // ---- settings (設定 and ナンバーディスプレイ)
-    void Read自社情報();
+    // False when there is no settings row: the controls are left as they are.
+    bool Read自社情報();
     void Entry自社情報();
     void Clear保守画面();
     // Serial defaults of an adapter from 通信マスタ: 10 or none takes アロハPC1's

@@ -17,7 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
+
+#include <algorithm>
+#include <limits>
 
 using core::db::Recordset;
 
@@ -26,22 +29,46 @@ namespace {
 
 const QString kDefaultAdapter = QStringLiteral("アロハPC1");
 
+// Digits up to the largest value the field holds: a number the field would
+// refuse is never typed, so registering never drops it unseen.
+class FieldRange : public QValidator {
+public:
+    FieldRange(qint64 top, QObject* parent)
+        : QValidator(parent)
+        , top_(top) {}
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) {
+            return Intermediate;
+        }
+        const bool digits = std::all_of(input.cbegin(), input.cend(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+        bool ok = false;
+        const qint64 n = input.size() <= 10 ? input.toLongLong(&ok) : 0;
+        return digits && ok && n <= top_ ? Acceptable : Invalid;
+    }
+
+private:
+    qint64 top_;
+};
+
 // The serial and adapter boxes, as the desk's lists: typed into or picked,
-// read and written through their text.
-QComboBox* lineBox(QWidget* parent, const char* name, const QStringList& items, bool digits) {
+// read and written through their text. top: the largest number a numeric
+// box's field holds; 0 for a text box.
+QComboBox* lineBox(QWidget* parent, const char* name, const QStringList& items, qint64 top) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromUtf8(name));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);
     c->setEditText(QString());
-    if (digits) {
-        // The program reads these as numbers.
-        c->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), c));
+    if (top > 0) {
+        c->setValidator(new FieldRange(top, c));
     }
     return c;
 }
+
+constexpr qint64 kInteger = std::numeric_limits<qint16>::max(); // ポート番号 and the bits
+constexpr qint64 kLong = std::numeric_limits<qint32>::max();    // ボーレート
 
 QString text(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
@@ -68,15 +95,15 @@ QWidget* FrmHosyu::buildLineTab() {
     opt受信モード2_ = tab->findChild<QRadioButton*>(QStringLiteral("Opt受信モード2"));
     opt受信モード3_ = tab->findChild<QRadioButton*>(QStringLiteral("Opt受信モード3"));
 
-    cmbTA_ = lineBox(tab, "cmbTA", {}, false);
-    cmbNAdapter_ = lineBox(tab, "cmbNAdapter", {}, false);
-    cmbポート番号_ = lineBox(tab, "cmbポート番号", {"1", "2", "3", "4"}, true);
+    cmbTA_ = lineBox(tab, "cmbTA", {}, 0);
+    cmbNAdapter_ = lineBox(tab, "cmbNAdapter", {}, 0);
+    cmbポート番号_ = lineBox(tab, "cmbポート番号", {"1", "2", "3", "4"}, kInteger);
     cmbボーレート_ = lineBox(
         tab, "cmbボーレート",
-        {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"}, true);
-    cmbパリティ_ = lineBox(tab, "cmbパリティ", {"なし", "偶数", "奇数"}, false);
-    cmbデータビット_ = lineBox(tab, "cmbデータビット", {"7", "8"}, true);
-    cmbストップビット_ = lineBox(tab, "cmbストップビット", {"1", "2"}, true);
+        {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"}, kLong);
+    cmbパリティ_ = lineBox(tab, "cmbパリティ", {"なし", "偶数", "奇数"}, 0);
+    cmbデータビット_ = lineBox(tab, "cmbデータビット", {"7", "8"}, kInteger);
+    cmbストップビット_ = lineBox(tab, "cmbストップビット", {"1", "2"}, kInteger);
     lblPortDevice_ = new QLabel(tab);
     lblPortDevice_->setObjectName(QStringLiteral("lblPortDevice"));
 

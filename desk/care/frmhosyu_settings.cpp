@@ -34,17 +34,21 @@ void showFlag(QCheckBox* box, const QVariant& v, bool whenNull = false) {
     box->setChecked(v.isNull() ? whenNull : v.toBool());
 }
 
-// A drop-down list shows a stored text it offers; any other text is refused
-// and the box stays as it was. Null empties it.
+// A drop-down list shows the stored text. A text the list does not offer
+// (an older spelling, a value written by another program) joins the list
+// for this opening, so it is seen as it is and kept by 登録 unless another
+// is picked. Null empties the box.
 void showListText(QComboBox* box, const QVariant& v) {
     if (v.isNull()) {
         box->setCurrentIndex(-1);
         return;
     }
-    const int i = box->findText(v.toString());
-    if (i >= 0) {
-        box->setCurrentIndex(i);
+    int i = box->findText(v.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0) {
+        box->addItem(v.toString());
+        i = box->count() - 1;
     }
+    box->setCurrentIndex(i);
 }
 
 QVariant nullWhenEmpty(const QString& s) {
@@ -176,10 +180,10 @@ bool FrmHosyu::settingsKey(QObject* o, int key) {
     return false;
 }
 
-void FrmHosyu::Read自社情報() {
+bool FrmHosyu::Read自社情報() {
     Recordset rs = core::dataDb()->openRecordset(QStringLiteral("select * from 自社情報"));
     if (!rs.isOpen() || rs.eof()) {
-        return; // no row: the controls keep what they show
+        return false; // no row: the controls keep what they show
     }
     auto f = [&rs](const char* name) { return rs.field(QString::fromUtf8(name)); };
     if (const QVariant v = f("年号"); !v.isNull()) {
@@ -200,6 +204,7 @@ void FrmHosyu::Read自社情報() {
     const QVariant sound = f("着信サウンドパス");
     txtWaveFileName_->setText(sound.isNull() ? core::kDefaultSoundName : sound.toString());
     readLineBoxes(rs);
+    return true;
 }
 
 void FrmHosyu::Entry自社情報() {

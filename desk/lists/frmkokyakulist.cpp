@@ -233,20 +233,24 @@ void FrmKokyakuList::Delete顧客マスタ() {
     }
     core::db::Database& data = *core::dataDb();
     {
-        // Every ticked customer goes, with its numbers, or none of them.
+        // Every ticked customer goes, with its numbers, or none of them: by
+        // code, so a nameless one goes too, and with it every customer of
+        // exactly its stored name (never one that differs only in width or
+        // case). Logged calls stay.
         core::db::Transaction tx(data);
         bool ok = tx.active();
+        QList<qint32> tickedCodes;
         for (core::db::Recordset rs = work.openRecordset(
-                 QStringLiteral("select code, 名称 from w顧客マスタ where チェック = True"));
-             ok && rs.isOpen() && !rs.eof(); rs.moveNext()) {
-            const QVariant name = rs.field(QStringLiteral("名称"));
+                 QStringLiteral("select code from w顧客マスタ where チェック = True"));
+             rs.isOpen() && !rs.eof(); rs.moveNext()) {
             const QVariant code = rs.field(QStringLiteral("code"));
-            if (!name.isNull()) {
-                ok = data.execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
+            if (!code.isNull()) {
+                tickedCodes << code.toInt();
             }
-            if (ok && !code.isNull()) {
-                ok = data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
-            }
+        }
+        for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
+            ok = ok && data.execute(QStringLiteral("delete * from 顧客マスタ where code = ?"), {code}) &&
+                 data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
         }
         if (ok) {
             tx.commit();

@@ -431,12 +431,14 @@ void FrmTyakusinList::MenuWithHandOver() {
     core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
     const int row = currentRow();
     core::HandOver& h = core::handOver();
+    // An earlier, unused hand-over never reaches the desk from here, also
+    // when no row is current.
+    h.HandOverCode = 0;
     if (row >= 0) {
         const QVariant when = model_->value(row, QStringLiteral("日付時間"));
         if (!when.isNull()) {
             h.HandOverCallTime = when.toDateTime();
         }
-        h.HandOverCode = 0;
         const QVariant code = model_->value(row, QStringLiteral("code"));
         if (!code.isNull() && !code.toString().isEmpty()) {
             h.HandOverCode = code.toInt();

@@ -265,9 +265,12 @@ private slots:
         core::workDb()->execute("delete * from w顧客参照");
         QVERIFY(core::workDb()->execute(fromData));
         QCOMPARE(core::workDb()->scalar("select count(*) from w顧客参照").toInt(), 1);
-        QVERIFY(!QFile::exists(care::backupPath()));
+        // The replaced file stays beside it, whole: a copy read in by
+        // mistake costs no data.
         QCOMPARE(filesIn(f.files.paths.dataDir),
-                 (QStringList{"RbCtiData2K.mdb", "RbctiWork2K.mdb", "yubin2000.mdb"}));
+                 (QStringList{"RbCtiData2K.mdb", "RbCtiData2K.mdb.bak", "RbctiWork2K.mdb",
+                              "yubin2000.mdb"}));
+        QCOMPARE(customers(*f.files.open(care::backupPath())), 2);
         // The chosen file is only read.
         QCOMPARE(customers(*f.files.open(saved)), 1);
     }

@@ -130,6 +130,113 @@ private slots:
         }
     }
 
+    // Typing into a serial box stops at its field's range, so what the box
+    // shows is what registering stores.
+    void serialBoxesTakeOnlyWhatTheirFieldHolds_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("port over 16 bits") << "cmbポート番号" << "40000" << "ポート番号" << "4000";
+        QTest::newRow("port at the top") << "cmbポート番号" << "32767" << "ポート番号" << "32767";
+        QTest::newRow("data bits") << "cmbデータビット" << "99999" << "データビット" << "9999";
+        QTest::newRow("stop bits, letters dropped")
+            << "cmbストップビット" << "2x" << "ストップビット" << "2";
+        QTest::newRow("speed over 32 bits")
+            << "cmbボーレート" << "2147483648" << "ボーレート" << "214748364";
+        QTest::newRow("speed at the top")
+            << "cmbボーレート" << "2147483647" << "ボーレート" << "2147483647";
+    }
+    void serialBoxesTakeOnlyWhatTheirFieldHolds() {
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        CareFixture f;
+        f.open();
+        auto* box = f.child<QComboBox>(control.toUtf8().constData());
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), keys);
+        QCOMPARE(box->currentText(), shown);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.askedTexts().last(), "データ  設定 を登録しました。");
+        QCOMPARE(f.stored(field.toUtf8().constData()).toString(), shown);
+    }
+
+    // A stored text the lists do not offer is shown as it is and kept on
+    // 登録 unless the user picks another.
+    void aStoredTextTheListsLackIsKept_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("picked"); // empty: left alone
+        QTest::newRow("era kept") << "cmb年号" << "年号" << "平成" << "";
+        QTest::newRow("era changed") << "cmb年号" << "年号" << "平成" << "西暦";
+        QTest::newRow("call reading kept") << "cmb着信読込" << "着信読込" << "3日以内分" << "";
+        QTest::newRow("call reading changed")
+            << "cmb着信読込" << "着信読込" << "3日以内分" << "１週間以内分";
+        QTest::newRow("auto deletion kept")
+            << "cmb履歴自動削除" << "履歴自動削除" << "1ヶ月より前は削除" << "";
+        QTest::newRow("waiting screen kept") << "cmb着信フォーム" << "着信フォーム" << "全画面" << "";
+    }
+    void aStoredTextTheListsLackIsKept() {
+        QFETCH(QString, control);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, picked);
+        CareFixture f([&](core::db::Database& d) {
+            d.execute(QString("update 自社情報 set %1 = ?").arg(field), {stored});
+        });
+        f.open();
+        QCOMPARE(f.text(control.toUtf8().constData()), stored);
+        if (!picked.isEmpty()) {
+            f.type(control.toUtf8().constData(), picked);
+        }
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored(field.toUtf8().constData()).toString(),
+                 picked.isEmpty() ? stored : picked);
+        // Reopened after another choice, the list no longer offers the old text.
+        if (!picked.isEmpty()) {
+            f.open();
+            QCOMPARE(f.child<QComboBox>(control.toUtf8().constData())->findText(stored), -1);
+        }
+    }
+
+    // Without a settings row (after すべてのデータを削除し初期状態に戻す) the
+    // screen shows what クリア shows, and 登録 stores the switches on.
+    void noSettingsRowShowsTheClearedScreen() {
+        CareFixture f;
+        f.open();
+        ui::MessageBoxes::script({true});
+        f.click("cmd一括削除5");
+        QCOMPARE(f.count("自社情報"), 0);
+        f.open();
+        for (const char* box : {"chk着信認識", "Chk敬称", "Chk担当", "Chk用件1", "Chk用件2",
+                                "Chk電話名称", "Chk着信サウンド"}) {
+            QVERIFY2(f.checked(box), box);
+        }
+        QVERIFY(f.checked("Opt受信モード1"));
+        QCOMPARE(f.text("cmb年号"), "西暦");
+        QCOMPARE(f.text("cmb履歴自動削除"), "自動削除しない");
+        QCOMPARE(f.text("cmb着信読込"), "本日分のみ");
+        QCOMPARE(f.text("cmb着信フォーム"), "簡易画面");
+        QCOMPARE(f.text("txtWaveFileName"), core::kDefaultSoundName);
+        QCOMPARE(f.text("cmbNAdapter"), "アロハPC1");
+        QCOMPARE(f.text("cmbTA"), "アロハPC1");
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.count("自社情報"), 1);
+        for (const char* field : {"着信認識", "敬称登録", "担当登録", "用件1登録", "用件2登録",
+                                  "電話名称登録", "着信サウンド"}) {
+            QVERIFY2(f.stored(field).toBool(), field);
+        }
+        QCOMPARE(f.stored("受信モード").toInt(), 1);
+        QCOMPARE(f.stored("着信読込").toString(), "本日分のみ");
+        QVERIFY(core::settings().着信認識);
+    }
+
     void receptionMode_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("shown");
