@@ -24,6 +24,7 @@ Placed place(const Item& i, int x, int y, int row) {
     p.bold = i.bold;
     p.align = i.align;
     p.row = row;
+    p.picture = i.picture;
     return p;
 }
 

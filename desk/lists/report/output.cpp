@@ -49,6 +49,22 @@ void fontsOnce() {
     (void)done;
 }
 
+// A picture scaled into its box, its shape kept and its middle on the box's.
+void paintPicture(QPainter& painter, const Placed& p) {
+    const QRect source = p.picture.boundingRect();
+    if (source.isEmpty() || p.rect.isEmpty()) {
+        return;
+    }
+    const double scale = std::min(double(p.rect.width()) / source.width(),
+                                  double(p.rect.height()) / source.height());
+    painter.save();
+    painter.translate(p.rect.center());
+    painter.scale(scale, scale);
+    painter.translate(-source.center());
+    painter.drawPicture(0, 0, p.picture);
+    painter.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter& painter, const Page& page) {
@@ -66,6 +82,9 @@ void paintPage(QPainter& painter, const Page& page) {
         case ItemKind::Line:
             painter.drawLine(p.rect.topLeft(),
                              p.rect.topLeft() + QPoint(p.rect.width(), p.rect.height()));
+            break;
+        case ItemKind::Picture:
+            paintPicture(painter, p);
             break;
         default:
             if (!p.text.isEmpty()) {
