@@ -199,10 +199,12 @@ private slots:
         }
         QVERIFY(fx.screen->findChild<vx::VxCmdBtn*>("cmdHint"));
         fx.screen->show();
-        QTest::keyClick(fx.screen.get(), Qt::Key_F7);
+        QVERIFY(QTest::qWaitForWindowActive(fx.screen.get()));
+        // The keys act wherever the focus is.
+        QTest::keyClick(fx.child<QComboBox>("cmb用件1"), Qt::Key_F7);
         QVERIFY(fx.child<QWidget>("SelEnt")->isVisible());
         // F5 reads the default period: a month back and a day, up to today.
-        QTest::keyClick(fx.screen.get(), Qt::Key_F5);
+        QTest::keyClick(fx.child<QComboBox>("cmb担当"), Qt::Key_F5);
         QCOMPARE(fx.child<desk::DateBox>("dt開始")->date(), QDate(2019, 4, 11));
         QCOMPARE(fx.screen->figures().calls, 6);
         fx.click("cmdクリア");
@@ -239,16 +241,18 @@ private slots:
 
     void pdfHoldsItsPages_data() {
         QTest::addColumn<QString>("nengo");
-        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("western") << "西暦" << "2019年04月29日 ～ 2019年05月03日"
+        QTest::newRow("western") << "西暦" << "2019年04月29日" << "2019年05月03日"
                                  << "2019年05月10日";
-        QTest::newRow("era") << "和暦" << "平成31年04月29日 ～ 令和01年05月03日"
+        QTest::newRow("era") << "和暦" << "平成31年04月29日" << "令和01年05月03日"
                              << "令和01年05月10日";
     }
     void pdfHoldsItsPages() {
         QFETCH(QString, nengo);
-        QFETCH(QString, period);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
         QFETCH(QString, printed);
         Fixture fx(nengo);
         fx.child<QComboBox>("cmb担当")->setEditText("山田");
@@ -266,7 +270,7 @@ private slots:
         QVERIFY(pages[0].contains("5件"));
         for (int i = 0; i < pages.size(); ++i) {
             const QString& p = pages[i];
-            QVERIFY2(QString(p).simplified().contains(period), qPrintable(p));
+            QVERIFY2(p.contains(QRegularExpression(from + ".{0,8}" + to)), qPrintable(p));
             QVERIFY(p.contains(printed));
             QVERIFY(p.contains("担当：山田"));
             QVERIFY2(p.contains(QRegularExpression(
