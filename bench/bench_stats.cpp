@@ -107,6 +107,15 @@ int main(int argc, char** argv) {
         }));
     }
     figure("a year: printed pages to PDF", pdf, QString("%1 pages").arg(pages));
+    // With a folder named, the PDF and a picture of each tab are left there to look at.
+    if (argc > 1) {
+        const QString out = QString::fromLocal8Bit(argv[1]);
+        report::writePdf(screen.document(), out + "/tokei.pdf", &error);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            screen.grab().save(QString("%1/tab%2.png").arg(out).arg(i));
+        }
+    }
     core::shutDown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dateformat.h"
+#include "fold.h"
 
 #include <QHash>
 #include <algorithm>
@@ -52,18 +53,40 @@ QString orNoEntry(const QVariant& v) {
     return s.isEmpty() ? noEntry() : s;
 }
 
-// Most calls first; equal counts in the order of their labels.
-QVector<Count> sorted(const QHash<QString, int>& counts) {
-    QVector<Count> out;
-    out.reserve(counts.size());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        out.push_back({it.key(), it.value()});
+// Counts by label, labels that fold alike counted as one under the
+// spelling with the most calls.
+class Tally {
+public:
+    void add(const QString& label, int calls) {
+        Entry& e = byKey_[core::fold::key(label)];
+        e.calls += calls;
+        int& spelling = e.spellings[label];
+        spelling += calls;
+        if (e.label.isEmpty() || spelling > e.spellings.value(e.label)) {
+            e.label = label;
+        }
     }
-    std::sort(out.begin(), out.end(), [](const Count& a, const Count& b) {
-        return a.calls != b.calls ? a.calls > b.calls : a.label < b.label;
-    });
-    return out;
-}
+    // Most calls first; equal counts in the order of their labels.
+    QVector<Count> sorted() const {
+        QVector<Count> out;
+        out.reserve(byKey_.size());
+        for (const Entry& e : byKey_) {
+            out.push_back({e.label, e.calls});
+        }
+        std::sort(out.begin(), out.end(), [](const Count& a, const Count& b) {
+            return a.calls != b.calls ? a.calls > b.calls : a.label < b.label;
+        });
+        return out;
+    }
+
+private:
+    struct Entry {
+        QString label;
+        int calls = 0;
+        QHash<QString, int> spellings;
+    };
+    QHash<QString, Entry> byKey_;
+};
 
 QDate mondayOf(const QDate& d) {
     return d.addDays(1 - d.dayOfWeek());
@@ -220,13 +243,14 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
         }
     }
 
-    // The registered customers who called most.
+    // The registered customers who called most, by customer code: whole
+    // numbers group far faster than folded names.
     {
         Recordset rs = data.openRecordset(
-            QStringLiteral("select top %1 名称, count(*) as 件数 from 着信履歴")
+            QStringLiteral("select top %1 code, max(名称) as 名称, count(*) as 件数 from 着信履歴")
                     .arg(kTopCallers) +
                 w.sql + (w.sql.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) +
-                QStringLiteral("code <> 0 group by 名称 order by count(*) DESC, 名称"),
+                QStringLiteral("code <> 0 group by code order by count(*) DESC, code"),
             Recordset::Kind::Snapshot, w.params);
         if (failed(data, rs, error)) {
             return false;
@@ -238,36 +262,40 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
     }
 
     // Purposes, staff and kinds of caller from one grouping: their
-    // combinations are few, the calls many.
+    // combinations are few, the calls many. The engine groups the texts as
+    // stored, which is several times faster than by their folded form; the
+    // few groups are then merged here the way the desk compares texts, so
+    // "用件１" and "用件1" still count as one.
     {
         Recordset rs = data.openRecordset(
             QStringLiteral(
-                "select 用件1, 用件2, 担当, iif(電話番号 in ('999999', '非通知'), %1, "
+                "select 用件1 collate binary as 用件1, 用件2 collate binary as 用件2, "
+                "担当 collate binary as 担当, iif(電話番号 in ('999999', '非通知'), %1, "
                 "iif(電話番号 in ('888888', '公衆電話'), %2, iif(code <> 0, %3, %4))) as 区分, "
                 "count(*) as 件数 from 着信履歴")
                     .arg(Withheld)
                     .arg(PublicPhone)
                     .arg(Registered)
                     .arg(Unregistered) +
-                w.sql + QStringLiteral(" group by 用件1, 用件2, 担当, 区分"),
+                w.sql + QStringLiteral(" group by 1, 2, 3, 4"),
             Recordset::Kind::Snapshot, w.params);
         if (failed(data, rs, error)) {
             return false;
         }
-        QHash<QString, int> p1, p2, staff;
+        Tally p1, p2, staff;
         for (; !rs.eof(); rs.moveNext()) {
             const int n = rs.field(QStringLiteral("件数")).toInt();
-            p1[orNoEntry(rs.field(QStringLiteral("用件1")))] += n;
-            p2[orNoEntry(rs.field(QStringLiteral("用件2")))] += n;
-            staff[orNoEntry(rs.field(QStringLiteral("担当")))] += n;
+            p1.add(orNoEntry(rs.field(QStringLiteral("用件1"))), n);
+            p2.add(orNoEntry(rs.field(QStringLiteral("用件2"))), n);
+            staff.add(orNoEntry(rs.field(QStringLiteral("担当"))), n);
             const int kind = rs.field(QStringLiteral("区分")).toInt();
             if (kind >= 0 && kind < KindCount) {
                 f.kinds[kind] += n;
             }
         }
-        f.purpose1 = sorted(p1);
-        f.purpose2 = sorted(p2);
-        f.staff = sorted(staff);
+        f.purpose1 = p1.sorted();
+        f.purpose2 = p2.sorted();
+        f.staff = staff.sorted();
     }
     *out = std::move(f);
     return true;

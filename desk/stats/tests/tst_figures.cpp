@@ -221,6 +221,25 @@ private slots:
         QCOMPARE(f.topCallers.back().label, QString("顧客06"));
     }
 
+    // Texts that the desk compares as equal count as one, under the
+    // spelling used most.
+    void foldedSpellingsCountAsOne() {
+        TestFiles files;
+        auto data = files.data();
+        const QList<QVariantList> calls = {{"ABC", "ヤマダ"}, {"ａｂｃ", "ﾔﾏﾀﾞ"}, {"ａｂｃ", "やまだ"},
+                                           {"abd", "ヤマダ"}};
+        int i = 0;
+        for (const QVariantList& c : calls) {
+            QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 担当) "
+                                  "values (?, 0, '名称未登録', '0311112222', ?, ?)",
+                                  {at(2026, 12, 1, 9, i++), c[0], c[1]}));
+        }
+        Figures f;
+        QVERIFY(stats::compute(*data, {}, "西暦", &f));
+        QCOMPARE(counts(f.purpose1), "ａｂｃ=3 abd=1");
+        QCOMPARE(counts(f.staff), "ヤマダ=4");
+    }
+
     void stepsByLength_data() {
         QTest::addColumn<int>("days");
         QTest::addColumn<int>("step");
