@@ -5,6 +5,7 @@
 #include "fold.h"
 
 #include <QHash>
+#include <future>
 #include <algorithm>
 
 namespace stats {
@@ -102,6 +103,112 @@ bool failed(Database& db, const Recordset& rs, QString* error) {
     return true;
 }
 
+// Calls per day and hour: the calls over time and the weekday × hour grid
+// both fold these few thousand groups.
+struct DayHour {
+    QDate day;
+    int hour;
+    int calls;
+    int done;
+};
+
+bool readDayHours(Database& data, const Where& w, QVector<DayHour>* out, QString* error) {
+    Recordset rs = data.openRecordset(
+        QStringLiteral("select DateValue(日付) as 日, Hour(日付) as 時, count(*) as 件数, "
+                       "sum(iif(済 <> 0, 1, 0)) as 済件数 from 着信履歴") +
+            w.sql + QStringLiteral(" group by DateValue(日付), Hour(日付)"),
+        Recordset::Kind::Snapshot, w.params);
+    if (failed(data, rs, error)) {
+        return false;
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant day = rs.field(QStringLiteral("日"));
+        if (day.isNull()) {
+            continue; // a call without a moment belongs to no day
+        }
+        const auto when = core::dates::fromStorageText(day.toString());
+        const int hour = rs.field(QStringLiteral("時")).toInt();
+        if (!when || hour < 0 || hour > 23) {
+            continue;
+        }
+        out->push_back({when->date(), hour, rs.field(QStringLiteral("件数")).toInt(),
+                        rs.field(QStringLiteral("済件数")).toInt()});
+    }
+    return true;
+}
+
+// The registered customers who called most, by customer code: whole
+// numbers group far faster than folded names.
+bool readTopCallers(Database& data, const Where& w, QVector<Count>* out, QString* error) {
+    Recordset rs = data.openRecordset(
+        QStringLiteral("select top %1 code, max(名称) as 名称, count(*) as 件数 from 着信履歴")
+                .arg(kTopCallers) +
+            w.sql + (w.sql.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) +
+            QStringLiteral("code <> 0 group by code order by count(*) DESC, code"),
+        Recordset::Kind::Snapshot, w.params);
+    if (failed(data, rs, error)) {
+        return false;
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        out->push_back({orNoEntry(rs.field(QStringLiteral("名称"))),
+                        rs.field(QStringLiteral("件数")).toInt()});
+    }
+    return true;
+}
+
+struct Breakdown {
+    Tally purpose1, purpose2, staff;
+    std::array<int, KindCount> kinds{};
+};
+
+// Purposes, staff and kinds of caller from one grouping: their
+// combinations are few, the calls many. The engine groups the texts as
+// stored, which is several times faster than by their folded form; the
+// few groups are then merged the way the desk compares texts, so "用件１"
+// and "用件1" still count as one.
+bool readBreakdown(Database& data, const Where& w, Breakdown* out, QString* error) {
+    Recordset rs = data.openRecordset(
+        QStringLiteral("select 用件1 collate binary as 用件1, 用件2 collate binary as 用件2, "
+                       "担当 collate binary as 担当, iif(電話番号 in ('999999', '非通知'), %1, "
+                       "iif(電話番号 in ('888888', '公衆電話'), %2, iif(code <> 0, %3, %4))) as "
+                       "区分, count(*) as 件数 from 着信履歴")
+                .arg(Withheld)
+                .arg(PublicPhone)
+                .arg(Registered)
+                .arg(Unregistered) +
+            w.sql + QStringLiteral(" group by 1, 2, 3, 4"),
+        Recordset::Kind::Snapshot, w.params);
+    if (failed(data, rs, error)) {
+        return false;
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        const int n = rs.field(QStringLiteral("件数")).toInt();
+        out->purpose1.add(orNoEntry(rs.field(QStringLiteral("用件1"))), n);
+        out->purpose2.add(orNoEntry(rs.field(QStringLiteral("用件2"))), n);
+        out->staff.add(orNoEntry(rs.field(QStringLiteral("担当"))), n);
+        const int kind = rs.field(QStringLiteral("区分")).toInt();
+        if (kind >= 0 && kind < KindCount) {
+            out->kinds[kind] += n;
+        }
+    }
+    return true;
+}
+
+// Runs a reading on a connection of its own to the same file, beside the
+// caller's thread; the caller waits for it. Each grouping costs a sort of
+// every call of the period, and a second processor halves the wait.
+template <typename F> std::future<bool> beside(const QString& path, F read, QString* error) {
+    return std::async(std::launch::async, [path, read, error] {
+        QString openError;
+        auto own = Database::open(path, &openError);
+        if (!own) {
+            *error = openError;
+            return false;
+        }
+        return read(*own);
+    });
+}
+
 } // namespace
 
 QString kindLabel(int kind) {
@@ -140,39 +247,46 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
     Figures f;
     const Where w = whereOf(conditions);
 
-    // Calls per day and hour: the calls over time and the weekday × hour
-    // grid both fold these few thousand groups.
-    struct DayHour {
-        QDate day;
-        int hour;
-        int calls;
-        int done;
-    };
+    // The three groupings run side by side, each on its own connection,
+    // unless the caller is inside a unit of work the others would not see.
     QVector<DayHour> dayHours;
-    {
-        Recordset rs = data.openRecordset(
-            QStringLiteral("select DateValue(日付) as 日, Hour(日付) as 時, count(*) as 件数, "
-                           "sum(iif(済 <> 0, 1, 0)) as 済件数 from 着信履歴") +
-                w.sql + QStringLiteral(" group by DateValue(日付), Hour(日付)"),
-            Recordset::Kind::Snapshot, w.params);
-        if (failed(data, rs, error)) {
-            return false;
-        }
-        for (; !rs.eof(); rs.moveNext()) {
-            const QVariant day = rs.field(QStringLiteral("日"));
-            if (day.isNull()) {
-                continue; // a call without a moment belongs to no day
+    QVector<Count> top;
+    Breakdown breakdown;
+    QString topError, breakdownError;
+    bool ok = true;
+    if (data.transactionDepth() == 0) {
+        auto topRead = beside(
+            data.path(), [&w, &top, &topError](Database& db) {
+                return readTopCallers(db, w, &top, &topError);
+            },
+            &topError);
+        auto breakdownRead = beside(
+            data.path(), [&w, &breakdown, &breakdownError](Database& db) {
+                return readBreakdown(db, w, &breakdown, &breakdownError);
+            },
+            &breakdownError);
+        ok = readDayHours(data, w, &dayHours, error);
+        const bool topOk = topRead.get();
+        const bool breakdownOk = breakdownRead.get();
+        if (ok && !(topOk && breakdownOk)) {
+            if (error) {
+                *error = topOk ? breakdownError : topError;
             }
-            const auto when = core::dates::fromStorageText(day.toString());
-            const int hour = rs.field(QStringLiteral("時")).toInt();
-            if (!when || hour < 0 || hour > 23) {
-                continue;
-            }
-            dayHours.push_back({when->date(), hour,
-                                rs.field(QStringLiteral("件数")).toInt(),
-                                rs.field(QStringLiteral("済件数")).toInt()});
+            ok = false;
         }
+    } else {
+        ok = readDayHours(data, w, &dayHours, error) &&
+             readTopCallers(data, w, &top, error) && readBreakdown(data, w, &breakdown, error);
     }
+    if (!ok) {
+        return false;
+    }
+    f.topCallers = std::move(top);
+    f.purpose1 = breakdown.purpose1.sorted();
+    f.purpose2 = breakdown.purpose2.sorted();
+    f.staff = breakdown.staff.sorted();
+    f.kinds = breakdown.kinds;
+
     QDate firstCall, lastCall;
     for (const DayHour& d : dayHours) {
         if (!firstCall.isValid() || d.day < firstCall) {
@@ -243,60 +357,6 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
         }
     }
 
-    // The registered customers who called most, by customer code: whole
-    // numbers group far faster than folded names.
-    {
-        Recordset rs = data.openRecordset(
-            QStringLiteral("select top %1 code, max(名称) as 名称, count(*) as 件数 from 着信履歴")
-                    .arg(kTopCallers) +
-                w.sql + (w.sql.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) +
-                QStringLiteral("code <> 0 group by code order by count(*) DESC, code"),
-            Recordset::Kind::Snapshot, w.params);
-        if (failed(data, rs, error)) {
-            return false;
-        }
-        for (; !rs.eof(); rs.moveNext()) {
-            f.topCallers.push_back({orNoEntry(rs.field(QStringLiteral("名称"))),
-                                    rs.field(QStringLiteral("件数")).toInt()});
-        }
-    }
-
-    // Purposes, staff and kinds of caller from one grouping: their
-    // combinations are few, the calls many. The engine groups the texts as
-    // stored, which is several times faster than by their folded form; the
-    // few groups are then merged here the way the desk compares texts, so
-    // "用件１" and "用件1" still count as one.
-    {
-        Recordset rs = data.openRecordset(
-            QStringLiteral(
-                "select 用件1 collate binary as 用件1, 用件2 collate binary as 用件2, "
-                "担当 collate binary as 担当, iif(電話番号 in ('999999', '非通知'), %1, "
-                "iif(電話番号 in ('888888', '公衆電話'), %2, iif(code <> 0, %3, %4))) as 区分, "
-                "count(*) as 件数 from 着信履歴")
-                    .arg(Withheld)
-                    .arg(PublicPhone)
-                    .arg(Registered)
-                    .arg(Unregistered) +
-                w.sql + QStringLiteral(" group by 1, 2, 3, 4"),
-            Recordset::Kind::Snapshot, w.params);
-        if (failed(data, rs, error)) {
-            return false;
-        }
-        Tally p1, p2, staff;
-        for (; !rs.eof(); rs.moveNext()) {
-            const int n = rs.field(QStringLiteral("件数")).toInt();
-            p1.add(orNoEntry(rs.field(QStringLiteral("用件1"))), n);
-            p2.add(orNoEntry(rs.field(QStringLiteral("用件2"))), n);
-            staff.add(orNoEntry(rs.field(QStringLiteral("担当"))), n);
-            const int kind = rs.field(QStringLiteral("区分")).toInt();
-            if (kind >= 0 && kind < KindCount) {
-                f.kinds[kind] += n;
-            }
-        }
-        f.purpose1 = p1.sorted();
-        f.purpose2 = p2.sorted();
-        f.staff = staff.sorted();
-    }
     *out = std::move(f);
     return true;
 }
