@@ -8,6 +8,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
+#include <QImage>
 #include <QPainter>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
@@ -87,6 +88,7 @@ QChart* countChart(const QString& title, const QString& series, const QVector<Co
     QChart* chart = newChart(title);
     auto* set = new QBarSet(series);
     set->setColor(kBar);
+    set->setLabelColor(Qt::black);
     QStringList categories;
     for (auto it = counts.crbegin(); it != counts.crend(); ++it) {
         *set << it->calls;
@@ -100,6 +102,7 @@ QChart* countChart(const QString& title, const QString& series, const QVector<Co
     chart->addSeries(bars);
     auto* y = new QBarCategoryAxis;
     y->append(categories);
+    y->setTruncateLabels(false);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);
     auto* x = new QValueAxis;
@@ -149,6 +152,7 @@ QChart* overTimeChart(const Figures& f, const QString& title) {
     chart->addSeries(bars);
     auto* x = new QBarCategoryAxis;
     x->append(categories);
+    x->setTruncateLabels(false);
     x->setLabelsAngle(categories.size() > 16 ? -90 : 0);
     QFont small = x->labelsFont();
     small.setPointSize(categories.size() > 40 ? 7 : 8);
@@ -376,7 +380,7 @@ QChart* makeChart(ChartId id, const Figures& f) {
     }
 }
 
-QPicture chartPicture(ChartId id, const Figures& f, const QSize& size) {
+QImage chartPicture(ChartId id, const Figures& f, const QSize& size, double scale) {
     QGraphicsScene scene;
     QChart* chart = makeChart(id, f);
     scene.addItem(chart); // the scene owns it from here
@@ -386,14 +390,15 @@ QPicture chartPicture(ChartId id, const Figures& f, const QSize& size) {
     }
     // The weekday × hour cells take their size from the laid-out plot area.
     emit chart->plotAreaChanged(chart->plotArea());
-    QPicture picture;
-    QPainter painter(&picture);
+    QImage image((QSizeF(size) * scale).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, QRectF(0, 0, size.width(), size.height()),
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())),
                  QRectF(QPointF(0, 0), QSizeF(size)));
     painter.end();
-    picture.setBoundingRect(QRect(QPoint(0, 0), size));
-    return picture;
+    return image;
 }
 
 } // namespace stats

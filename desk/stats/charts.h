@@ -3,7 +3,7 @@
 // from the figures alone: the screen shows them, the printed report draws
 // the same charts as pictures.
 
-#include <QPicture>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -38,7 +38,8 @@ QChart* makeChart(ChartId id, const Figures& f);
 // What hovering shows: the bar's category, its series and its value.
 QString hoverText(const QString& category, const QString& series, int value);
 
-// The chart drawn at the given size, for printing.
-QPicture chartPicture(ChartId id, const Figures& f, const QSize& size);
+// The chart laid out at the given size and drawn at scale times as many
+// pixels, for printing.
+QImage chartPicture(ChartId id, const Figures& f, const QSize& size, double scale = 2);
 
 } // namespace stats

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -331,6 +332,12 @@ void FrmTokei::showFigures() {
             }
         }
         grid->resizeColumnsToContents();
+        // The whole table in view beside its chart, up to a third of the screen.
+        int width = grid->frameWidth() * 2 + grid->verticalScrollBar()->sizeHint().width() + 4;
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            width += grid->columnWidth(col);
+        }
+        grid->setMinimumWidth(std::min(width, 420));
         ui::nameByLabel(grid, chartTitle(id, figures_) + QStringLiteral(" 集計表"));
     }
 }

@@ -3,7 +3,7 @@
 // each under the period, the conditions and the print date.
 
 #include <QDate>
-#include <QPicture>
+#include <QImage>
 #include <QString>
 #include <QVector>
 
@@ -14,7 +14,7 @@ namespace stats {
 
 struct PrintedChart {
     QString title;
-    QPicture picture;
+    QImage picture;
 };
 
 // The summary's lines: a heading and its figure.

@@ -24,7 +24,7 @@ struct Placed {
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft;
     int row = -1; // the source row of a detail item
-    QPicture picture = QPicture();
+    QImage picture;
 };
 
 struct Page {

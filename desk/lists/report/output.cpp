@@ -51,18 +51,14 @@ void fontsOnce() {
 
 // A picture scaled into its box, its shape kept and its middle on the box's.
 void paintPicture(QPainter& painter, const Placed& p) {
-    const QRect source = p.picture.boundingRect();
+    const QSizeF source = p.picture.size();
     if (source.isEmpty() || p.rect.isEmpty()) {
         return;
     }
-    const double scale = std::min(double(p.rect.width()) / source.width(),
-                                  double(p.rect.height()) / source.height());
-    painter.save();
-    painter.translate(p.rect.center());
-    painter.scale(scale, scale);
-    painter.translate(-source.center());
-    painter.drawPicture(0, 0, p.picture);
-    painter.restore();
+    const QSizeF fitted = source.scaled(p.rect.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(QRectF(p.rect).center());
+    painter.drawImage(target, p.picture);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPicture>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,7 +28,7 @@ enum class ItemKind {
     Line,       // from (left, top) to (left + width, top + height)
     PageNumber, // the page's number, counted from 1
     PageCount,  // the number of pages of the whole report
-    Picture,    // a drawing (a chart) scaled to fit its box, keeping its shape
+    Picture,    // an image (a chart) scaled to fit its box, keeping its shape
 };
 
 struct Item {
@@ -45,7 +45,7 @@ struct Item {
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft;
     bool visible = true;
-    QPicture picture = QPicture(); // pictures: what is drawn, in its own coordinates
+    QImage picture; // pictures: the image drawn
 };
 
 struct Band {

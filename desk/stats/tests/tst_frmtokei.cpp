@@ -281,11 +281,12 @@ private slots:
                 QVERIFY2(p.contains(title), qPrintable(p));
             }
         }
-        // A chart page carries its drawing: far more ink than the summary.
-        const QImage summary = report::renderPage(doc, 0, 40);
-        const QImage chart = report::renderPage(doc, 1, 40);
-        QVERIFY(colouredPixels(chart) > 100);
-        QCOMPARE(colouredPixels(summary), 0);
+        // In the PDF itself a chart page carries its drawing, the summary none.
+        QProcess render;
+        render.start("pdftoppm", {"-r", "30", "-f", "1", "-l", "2", "-png", out, dir.filePath("p")});
+        QVERIFY(render.waitForFinished(30000));
+        QCOMPARE(colouredPixels(QImage(dir.filePath("p-1.png"))), 0);
+        QVERIFY(colouredPixels(QImage(dir.filePath("p-2.png"))) > 100);
     }
 };
 
