@@ -23,8 +23,13 @@ const QColor kNotDone(0xe8, 0x8a, 0x2e);
 const QColor kBar(0x4f, 0x86, 0x4f);
 
 QString percent(int part, int whole) {
-    return whole > 0 ? QString::number(100.0 * part / whole, 'f', 1) + QLatin1Char('%')
-                     : QStringLiteral("-");
+    if (whole <= 0) {
+        return QStringLiteral("-");
+    }
+    const double p = 100.0 * part / whole;
+    // A share too small for one decimal still shows that it is there.
+    return p > 0 && p < 0.05 ? QStringLiteral("<0.1%")
+                             : QString::number(p, 'f', 1) + QLatin1Char('%');
 }
 
 QVector<Count> kindCounts(const Figures& f) {
@@ -111,7 +116,8 @@ QChart* countChart(const QString& title, const QString& series, const QVector<Co
         most = std::max(most, c.calls);
     }
     // Room beyond the longest bar for its value.
-    x->setRange(0, std::max(1, int(most * 1.15) + 1));
+    // At least five, so that every tick is a whole number.
+    x->setRange(0, std::max(5, int(most * 1.15) + 1));
     x->setLabelFormat(QStringLiteral("%d"));
     x->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
@@ -160,7 +166,7 @@ QChart* overTimeChart(const Figures& f, const QString& title) {
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     auto* y = new QValueAxis;
-    y->setRange(0, std::max(1, most));
+    y->setRange(0, std::max(5, most));
     y->setLabelFormat(QStringLiteral("%d"));
     y->applyNiceNumbers();
     chart->addAxis(y, Qt::AlignLeft);

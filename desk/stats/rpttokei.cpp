@@ -56,7 +56,7 @@ QString first(const QVector<Count>& counts) {
 
 QSize printedChartSize() {
     // Pixels of a chart drawn for the page, in the detail area's shape.
-    return QSize(1100, (kDetail - kHeading) * 1100 / kWidth);
+    return QSize(900, (kDetail - kHeading) * 900 / kWidth);
 }
 
 QVector<std::pair<QString, QString>> summaryLines(const Figures& f) {
