@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QProcess>
+#include <QScatterSeries>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -187,6 +188,20 @@ private slots:
         emit bars->hovered(true, index, bars->barSets().at(set));
         QTEST(QToolTip::text(), "tip");
         emit bars->hovered(false, index, bars->barSets().at(set));
+    }
+
+    // A cell of the weekday × hour grid: Monday 10 o'clock had one call.
+    void hoveringACellShowsItsValue() {
+        Fixture fx;
+        fx.screen->show();
+        fx.readPeriod(QDate(2019, 4, 29), QDate(2019, 5, 3));
+        auto* view = fx.child<QChartView>("Chart曜日時間帯");
+        auto* cells = qobject_cast<QScatterSeries*>(view->chart()->series().back());
+        QVERIFY(cells);
+        emit cells->hovered(QPointF(10, 6 - 1), true);
+        QCOMPARE(QToolTip::text(), "月曜 10時台 着信: 1件");
+        emit cells->hovered(QPointF(3, 6 - 0), true);
+        QCOMPARE(QToolTip::text(), "日曜 3時台 着信: 0件");
     }
 
     void keysNamesAndHint() {
