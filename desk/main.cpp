@@ -7,6 +7,7 @@
 #include "frmhosyu.h"
 #include "frmkokyakulist.h"
 #include "frmmainmenu.h"
+#include "frmtokei.h"
 #include "frmtyakusinlist.h"
 #include "screens.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
                                  [] { return new desk::FrmKokyakuList; });
     ui::screens().registerScreen(QStringLiteral("FrmCodeMaster"),
                                  [] { return new masters::FrmCodeMaster; });
+    ui::screens().registerScreen(QStringLiteral("FrmTokei"), [] { return new stats::FrmTokei; });
     std::unique_ptr<ui::FrmMainMenu> menu;
     const core::Paths paths =
         core::Paths::resolve(QCoreApplication::applicationDirPath(), QDir::homePath());

@@ -5,6 +5,7 @@
 #include "datebox.h"
 #include "dateformat.h"
 #include "fkeyrow.h"
+#include "frmtokei.h"
 #include "handover.h"
 #include "hint.h"
 #include "lookups.h"
@@ -130,6 +131,7 @@ void FrmTyakusinList::build() {
                         {"cmdクリア", "クリア"},
                         {"cmd全選択", "全選択"},
                         {"cmd全解除", "全解除"},
+                        {"cmd統計", "統計"},
                         {"cmd閉じる", "閉じる"}}) {
         commands->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
     }
@@ -246,6 +248,15 @@ void FrmTyakusinList::connectCommands() {
     on("cmd全選択", [this] { OnOff着信一覧(true); });
     on("cmd全解除", [this] { OnOff着信一覧(false); });
     on("cmd閉じる", [this] { close(); });
+    // The statistics of the main view's conditions.
+    on("cmd統計", [this] {
+        stats::Conditions c;
+        c.customer = cmb顧客名_->currentText();
+        c.from = dt開始_->date();
+        c.to = dt終了_->date();
+        c.staff = cmb担当_->currentText();
+        stats::OpenTokei(this, c);
+    });
     on("cmd集計条件", [this] {
         cn検索条件_->show();
         Clear検索条件();

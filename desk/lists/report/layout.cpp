@@ -79,6 +79,7 @@ Placed place(const Item& i, int x, int y, int row) {
     } else if (!i.text.isEmpty()) {
         p.lines = QStringList{i.text};
     }
+    p.picture = i.picture;
     return p;
 }
 

@@ -30,6 +30,7 @@ struct Placed {
     QStringList lines;
     // Below 1 when even the smallest size needed the lines drawn narrower.
     double squeeze = 1.0;
+    QImage picture;
 };
 
 // The smallest size a text shrinks to before its lines are drawn narrower.

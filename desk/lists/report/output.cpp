@@ -56,6 +56,18 @@ bool drawAll(const Document& doc, QPagedPaintDevice& device, QPainter& painter, 
     return true;
 }
 
+// A picture scaled into its box, its shape kept and its middle on the box's.
+void paintPicture(QPainter& painter, const Placed& p) {
+    const QSizeF source = p.picture.size();
+    if (source.isEmpty() || p.rect.isEmpty()) {
+        return;
+    }
+    const QSizeF fitted = source.scaled(p.rect.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(QRectF(p.rect).center());
+    painter.drawImage(target, p.picture);
+}
+
 } // namespace
 
 void paintPage(QPainter& painter, const Page& page) {
@@ -72,6 +84,9 @@ void paintPage(QPainter& painter, const Page& page) {
         case ItemKind::Line:
             painter.drawLine(p.rect.topLeft(),
                              p.rect.topLeft() + QPoint(p.rect.width(), p.rect.height()));
+            break;
+        case ItemKind::Picture:
+            paintPicture(painter, p);
             break;
         default:
             if (!p.text.isEmpty()) {
