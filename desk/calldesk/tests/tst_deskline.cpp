@@ -88,7 +88,8 @@ struct RingingDesk {
         const bool acknowledged = simulate(pair.adapter, caller);
         const bool taken = QTest::qWaitFor(
             [&] {
-                return logged() > before && f->listValue(0, "電話番号").toString() == number &&
+                return logged() > before &&
+                       f->listShown(0, "電話番号") == callerid::shownNumber(number) &&
                        f->text("txtTEL") == number;
             },
             3000);
