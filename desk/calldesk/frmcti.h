@@ -225,6 +225,8 @@ private:
     QString lastCallNumber_;
     QDateTime lastCallMoment_;
     bool nameWasUnregistered_ = false;
+    // The customer name a call put into the name field while it had the focus.
+    QString nameShownByCall_;
     bool closing_ = false;
 };
 

@@ -30,11 +30,19 @@ namespace desk {
 
 void FrmCti::nameFocusIn() {
     nameWasUnregistered_ = cmb顧客名_->currentText() == kUnregistered;
+    nameShownByCall_.clear();
 }
 
 void FrmCti::nameLookup() {
     const QString name = cmb顧客名_->currentText();
     if (name == kUnregistered || nameWasUnregistered_) {
+        return;
+    }
+    // The caller a call showed while the field had the focus, left as it
+    // was: the panel shows that customer already, and looking it up again
+    // would clear the call's fields (its time, its number) under the
+    // operator's hands.
+    if (!nameShownByCall_.isEmpty() && name == nameShownByCall_) {
         return;
     }
     if (name.isEmpty()) {
@@ -125,6 +133,9 @@ void FrmCti::SeekTelNo(const QString& tel, std::optional<QDate> day, std::option
     if (c.code != 0) {
         showCustomer(c);
         lbl顧客名_->setText(c.名称);
+        if (cmb顧客名_->hasFocus()) {
+            nameShownByCall_ = c.名称;
+        }
         Read電話番号();
     } else {
         cmb顧客名_->setEditText(kUnregistered);
@@ -166,6 +177,7 @@ void FrmCti::Clear顧客情報画面() {
     Clear電話番号();
     ReadTelName();
     nameWasUnregistered_ = false;
+    nameShownByCall_.clear();
 }
 
 void FrmCti::FindCustomer() {

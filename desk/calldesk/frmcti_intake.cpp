@@ -84,6 +84,12 @@ void FrmCti::openLine() {
         showNormal();
         raise();
         activateWindow();
+        // A question still open stays in front of the desk: the operator
+        // answers it with the new caller in view beside it.
+        if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+            box->raise();
+            box->activateWindow();
+        }
     });
     connect(events_.get(), &callerid::LineEvents::callArrived, this,
             [this](const QString& n) { Proc着信(n); });

@@ -349,6 +349,39 @@ private slots:
         QCOMPARE(f.text("txtTEL"), "0377778888");
     }
 
+    // The desk opens with the focus in the name field; a known caller rings
+    // and the operator goes on to the purpose. The call stays in the call
+    // fields, and registering writes that call.
+    void aCallerShownInTheFocusedNameFieldKeepsTheCall() {
+        DeskFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "山田商店", {"0312345678"}); });
+        f.open();
+        QVERIFY(f.showActive());
+        auto* name = f.child<QComboBox>("cmb顧客名");
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        const QDateTime moment = today(0, 0, 3);
+        desk::FrmCti::clock() = [moment] { return moment; };
+        f.desk->Proc着信("0312345678");
+        f.child<QComboBox>("cmb用件1")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!name->hasFocus());
+        QCOMPARE(f.text("txtTEL"), "0312345678");
+        QCOMPARE(f.child<desk::TimeBox>("dt時間")->time().value_or(QTime()), moment.time());
+        f.type("cmb用件1", "見積");
+        ui::MessageBoxes::script({true});
+        f.click("cmd着信登録");
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 1);
+        QCOMPARE(f.data().scalar("select 用件1 from 着信履歴 where 日付 = ?", {moment}).toString(),
+                 "見積");
+        // A name the operator types is still looked up on leaving.
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        f.type("cmb顧客名", "山田商店");
+        f.type("txt住所1", "");
+        f.child<QComboBox>("cmb敬称")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(f.text("txt住所1"), QString("東京都"));
+    }
+
     void registerExistingNameUpdatesIt() {
         DeskFixture f([](core::db::Database& d) { addCustomer(d, 9, "更新先", {"0399990001"}); });
         f.open();
