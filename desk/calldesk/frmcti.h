@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QTime>
 #include <QWidget>
 #include <functional>
@@ -24,7 +25,8 @@ class QFrame;
 
 namespace core {
 class WorkTableModel;
-}
+struct CurrentCustomer;
+} // namespace core
 namespace callerid {
 class SerialLine;
 class Decoder;
@@ -104,6 +106,9 @@ public:
 
     // Whether the desk was activated since it was last loaded (run-wide).
     static bool& activatedFlag();
+    // Moments of listed calls that have just arrived: neither registered at
+    // the desk nor reloaded from the log since. Run-wide, as the list is.
+    static QSet<QDateTime>& justArrived();
     // The decoder of the line's reports; its repeat filter remembers the
     // last number for the whole run, across openings of the desk.
     static callerid::Decoder& decoder();
@@ -114,6 +119,30 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // What the operator saw when an operation asked its question. A call
+    // taken in while the box is open fills the screen with its own caller;
+    // the operation then still acts on exactly this.
+    struct Seen {
+        QString name, code, ふりがな, 郵便番号, 住所1, 住所2, 敬称, Email, 顧客メモ;
+        std::vector<std::pair<QString, QString>> numbers; // phone name, number
+        QString gridNumber;                               // the numbers grid's current row
+        std::optional<QDateTime> moment;                  // the call fields' call
+        int calls = 0;                                    // calls taken in so far
+    };
+    Seen seen() const;
+    // Whether a call was taken in since s was seen.
+    bool callCameSince(const Seen& s) const { return callsTaken_ != s.calls; }
+    // Shows the caller of the latest call again, as its arrival did.
+    void showLatestCaller();
+    // What storing a customer did: nothing (No), the panel stored, or the
+    // numbers attached to a stored customer the panel did not show.
+    enum class Stored { Nothing, Customer, NumbersAttached };
+    Stored storeCustomer(const QString& name);
+    void entryNumbers(qint32 code, const QString& name,
+                      const std::vector<std::pair<QString, QString>>& rows, int firstNo);
+    void reEntryCalls(const QString& name, qint32 code);
+    void showCustomer(const core::CurrentCustomer& c);
+
     // A field of the chains: where Enter or Right and Left move the focus.
     struct ChainStep {
         QWidget* field;
@@ -192,11 +221,13 @@ private:
     std::vector<LeaveCheck> leaveChecks_;
     // Calls taken in so far; tells a step that paused whether a call came.
     int callsTaken_ = 0;
+    // The latest call taken in: its number as received and its moment.
+    QString lastCallNumber_;
+    QDateTime lastCallMoment_;
     bool nameWasUnregistered_ = false;
+    // The customer name a call put into the name field while it had the focus.
+    QString nameShownByCall_;
     bool closing_ = false;
 };
-
-inline const QString kNotified = QStringLiteral("非通知");
-inline const QString kPublicPhoneText = QStringLiteral("公衆電話");
 
 } // namespace desk

@@ -84,6 +84,12 @@ void FrmCti::openLine() {
         showNormal();
         raise();
         activateWindow();
+        // A question still open stays in front of the desk: the operator
+        // answers it with the new caller in view beside it.
+        if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+            box->raise();
+            box->activateWindow();
+        }
     });
     connect(events_.get(), &callerid::LineEvents::callArrived, this,
             [this](const QString& n) { Proc着信(n); });
@@ -112,9 +118,6 @@ void FrmCti::Proc着信(const QString& number) {
     // The row carries the code the log will: the caller's, or 0.
     const QVariant listedCode = name == kUnregistered || code.isNull() ? QVariant(0) : code;
     const QDateTime now = clock()();
-    const QString shownNumber = number == callerid::kWithheld      ? kNotified
-                                : number == callerid::kPublicPhone ? kPublicPhoneText
-                                                                   : number;
     QDateTime moment(now.date(),
                      QTime(now.time().hour(), now.time().minute(), now.time().second()));
     // The list's rebuild is one unit of work on the work database: it
@@ -135,7 +138,7 @@ void FrmCti::Proc着信(const QString& number) {
                     QStringLiteral("select 電話番号 from w着信表示ソート where 日付時間 = ?"),
                     Kind::Snapshot, {moment});
                 if (!rs.isOpen() || rs.eof() ||
-                    rs.field(QStringLiteral("電話番号")).toString() == shownNumber) {
+                    rs.field(QStringLiteral("電話番号")).toString() == number) {
                     break;
                 }
                 moment = moment.addSecs(1);
@@ -149,7 +152,8 @@ void FrmCti::Proc着信(const QString& number) {
                 rs.setField(QStringLiteral("日付時間"), moment);
                 rs.setField(QStringLiteral("日付"), moment.date());
                 rs.setField(QStringLiteral("時間"), moment.time());
-                rs.setField(QStringLiteral("電話番号"), shownNumber);
+                // The marker itself, as the log keeps it; the list shows its name.
+                rs.setField(QStringLiteral("電話番号"), number);
                 rs.setField(QStringLiteral("名称"), name);
                 rs.setField(QStringLiteral("code"), listedCode);
                 rs.setField(QStringLiteral("新規"), true);
@@ -163,6 +167,11 @@ void FrmCti::Proc着信(const QString& number) {
             rebuilt = listTx.commit();
         }
     }
+    if (added && rebuilt) {
+        justArrived().insert(moment);
+    }
+    lastCallNumber_ = number;
+    lastCallMoment_ = moment;
     const QDate day = moment.date();
     const QTime time = moment.time();
     refreshList();
@@ -176,6 +185,20 @@ void FrmCti::Proc着信(const QString& number) {
             QStringLiteral("update w着信表示 set code = ? where 日付時間 = ? and 新規 = True"),
             {logged, moment});
         refreshList();
+    }
+}
+
+void FrmCti::showLatestCaller() {
+    if (lastCallNumber_.isEmpty()) {
+        return;
+    }
+    Clear顧客情報画面();
+    SeekTelNo(lastCallNumber_, lastCallMoment_.date(), lastCallMoment_.time());
+    for (int row = 0; row < listModel_->rowCount(); ++row) {
+        if (listModel_->value(row, QStringLiteral("日付時間")).toDateTime() == lastCallMoment_) {
+            setCurrentListRow(row);
+            break;
+        }
     }
 }
 
