@@ -80,6 +80,7 @@ FrmCti::FrmCti(QWidget* parent)
         refreshList();
     }
     connectCommands();
+    SetUpPopUp();
 }
 
 FrmCti::~FrmCti() = default;

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(!settingsRow.eof());
         QCOMPARE(settingsRow.field("NAdapter").toString(), "アロハPC1");
         QCOMPARE(settingsRow.field("TA").toString(), "アロハPC1");
-        QCOMPARE(settingsRow.field("Version").toString(), "2.18");
+        QCOMPARE(settingsRow.field("Version").toString(), core::schema::kVersion);
         QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
         QCOMPARE(dbFor(schema::File::Work)->scalar("select count(*) from RbHint").toInt(), 0);
 
