@@ -2,6 +2,7 @@
 
 #include "datafilecopy.h"
 #include "dbcopy.h"
+#include "schema.h"
 
 #include <csignal>
 #include <sqlite3.h>
