@@ -226,6 +226,12 @@ void CardStack::closeAll() {
     cards_.clear();
 }
 
+void CardStack::raiseAll() {
+    for (CallerCard* c : cards()) {
+        c->raise();
+    }
+}
+
 void CardStack::place() {
     cards_.removeIf([](const QPointer<CallerCard>& c) { return !c || c->closed(); });
     QScreen* screen = QGuiApplication::primaryScreen();

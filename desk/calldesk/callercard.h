@@ -85,6 +85,8 @@ public:
     // Closes the cards whose time is up (the stack's timer calls it).
     void expire();
     void closeAll();
+    // Over every other window again (after the desk came forward).
+    void raiseAll();
 
 signals:
     void openRequested(const QDateTime& moment);

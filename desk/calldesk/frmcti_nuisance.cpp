@@ -123,6 +123,7 @@ void FrmCti::OpenCall(const QDateTime& moment) {
     showNormal();
     raise();
     activateWindow();
+    cards_->raiseAll(); // the other calls' cards stay in sight
     for (int row = 0; row < listModel_->rowCount(); ++row) {
         if (listModel_->value(row, QStringLiteral("日付時間")).toDateTime() == moment) {
             setCurrentListRow(row);

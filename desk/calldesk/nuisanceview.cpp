@@ -15,16 +15,17 @@ namespace desk {
 std::function<std::optional<QString>(QWidget*, const QString&)>& askNuisanceNote() {
     static std::function<std::optional<QString>(QWidget*, const QString&)> ask =
         [](QWidget* parent, const QString& number) -> std::optional<QString> {
-        bool ok = false;
-        const auto old = callerid::NuisanceFlags::shared().noteFor(number);
-        const QString note = QInputDialog::getText(
-            parent, QStringLiteral("迷惑電話"),
-            number + QStringLiteral(" を迷惑電話として登録します。メモ:"), QLineEdit::Normal,
-            old.value_or(QString()), &ok);
-        if (!ok) {
+        QInputDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("Frm迷惑電話"));
+        dialog.setWindowTitle(QStringLiteral("迷惑電話"));
+        dialog.setLabelText(number + QStringLiteral(" を迷惑電話として登録します。メモ:"));
+        dialog.setTextValue(callerid::NuisanceFlags::shared().noteFor(number).value_or(QString()));
+        dialog.setOkButtonText(QStringLiteral("登録"));
+        dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+        if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
-        return note;
+        return dialog.textValue();
     };
     return ask;
 }

@@ -149,6 +149,11 @@ void reportLineState(LineState state, const QString& detail) {
 std::function<void(const QString&, const QString&, bool)>& notifier() {
     static std::function<void(const QString&, const QString&, bool)> notify =
         [](const QString& title, const QString& body, bool urgent) {
+            // Only the program, which sets up its place on the desktop,
+            // notifies; a desk made by a test or a tool stays quiet.
+            if (!DeskTray::instance()) {
+                return;
+            }
             auto viaTray = [title, body] {
                 if (DeskTray* t = DeskTray::instance()) {
                     t->showMessage(title, body);

@@ -49,9 +49,9 @@ private:
 // Reports the line's state to the tray, when there is one.
 void reportLineState(LineState state, const QString& detail = {});
 
-// A desktop notification for a call: through the session's notification
-// service when the session bus has one, else through the tray icon.
-// Tests replace it.
+// A desktop notification for a call, while the program's tray object
+// exists: through the session's notification service when the session bus
+// has one, else through the tray icon. Tests replace it.
 std::function<void(const QString& title, const QString& body, bool urgent)>& notifier();
 
 inline const QString kTrayOpenDesk = QStringLiteral("顧客管理を開く");
