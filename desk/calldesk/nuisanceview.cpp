@@ -18,7 +18,9 @@ std::function<std::optional<QString>(QWidget*, const QString&)>& askNuisanceNote
         QInputDialog dialog(parent);
         dialog.setObjectName(QStringLiteral("Frm迷惑電話"));
         dialog.setWindowTitle(QStringLiteral("迷惑電話"));
-        dialog.setLabelText(number + QStringLiteral(" を迷惑電話として登録します。メモ:"));
+        // A marker is named as the lists show it (非通知, 公衆電話).
+        const QString shown = callerid::nuisanceAliases(callerid::nuisanceKey(number)).last();
+        dialog.setLabelText(shown + QStringLiteral(" を迷惑電話として登録します。メモ:"));
         dialog.setTextValue(callerid::NuisanceFlags::shared().noteFor(number).value_or(QString()));
         dialog.setOkButtonText(QStringLiteral("登録"));
         dialog.setCancelButtonText(QStringLiteral("キャンセル"));
