@@ -62,10 +62,12 @@ void FrmCti::SetUpPopUp() {
         grid電話番号_,
         [this](int row) { return text(numbersModel_->value(row, QStringLiteral("電話番号"))); },
         changed);
-    // A call opened from the list shows its band too.
+    // A call opened from the list shows its band too; a cleared call area none.
     connect(grid着信表示_, &QTableView::doubleClicked, this, changed);
-    connect(findChild<vx::VxCmdBtn*>(QStringLiteral("cmd着信詳細")), &vx::VxCmdBtn::Click, this,
-            changed);
+    for (const char* name : {"cmd着信詳細", "cmdクリア", "cmd着信クリア"}) {
+        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this,
+                changed);
+    }
 
     // The tray tells whether calls are being received.
     reportLineState(line_->portOpen() ? LineState::Waiting : LineState::Failed,

@@ -167,6 +167,22 @@ private slots:
         QCOMPARE(f.child<QTableView>("Grid電話番号")->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 
+    void theBandFollowsTheCallShown() {
+        PopUpFixture f;
+        f.open();
+        callerid::NuisanceFlags::shared().flag(f.data(), "0355556666", "x");
+        f.desk->Proc着信("0355556666");
+        f.desk->Proc着信("0311112222");
+        QVERIFY(f.desk->nuisanceBand()->isHidden());
+        // The flagged call opened from the list.
+        f.desk->setCurrentListRow(1);
+        f.click("cmd着信詳細");
+        QCOMPARE(f.text("txtTEL"), "0355556666");
+        QVERIFY(!f.desk->nuisanceBand()->isHidden());
+        f.click("cmd着信クリア");
+        QVERIFY(f.desk->nuisanceBand()->isHidden());
+    }
+
     void aFlagSetByAnotherDeskActsAtTheNextCall() {
         PopUpFixture f;
         f.open();
