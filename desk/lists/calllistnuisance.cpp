@@ -46,17 +46,18 @@ void addCallListNuisance(QTableView* grid, core::PagedTableModel* model) {
         },
         grid));
     addNuisanceMenu(
-        grid,
-        [model](int row) -> QString {
-            const QVariant moment = model->value(row, QStringLiteral("日付時間"));
-            if (moment.isNull() || !core::dataDb()) {
-                return {};
-            }
-            const QVariant n = core::dataDb()->scalar(
-                QStringLiteral("select 電話番号 from 着信履歴 where 日付 = ?"), {moment});
-            return n.isNull() ? QString() : n.toString();
-        },
+        grid, [model](int row) { return callListNumber(*model, row); },
         [calls] { calls->generation = -1; });
+}
+
+QString callListNumber(const core::PagedTableModel& model, int row) {
+    const QVariant moment = model.value(row, QStringLiteral("日付時間"));
+    if (moment.isNull() || !core::dataDb()) {
+        return {};
+    }
+    const QVariant n = core::dataDb()->scalar(
+        QStringLiteral("select 電話番号 from 着信履歴 where 日付 = ?"), {moment});
+    return n.isNull() ? QString() : n.toString();
 }
 
 } // namespace desk

@@ -4,6 +4,8 @@
 // table holds no number, so a row's number is read from the log by the
 // call's moment.
 
+#include <QString>
+
 class QTableView;
 
 namespace core {
@@ -13,5 +15,8 @@ class PagedTableModel;
 namespace desk {
 
 void addCallListNuisance(QTableView* grid, core::PagedTableModel* model);
+// The number of a row's call as the log holds it; empty when the call is
+// gone from the log.
+QString callListNumber(const core::PagedTableModel& model, int row);
 
 } // namespace desk

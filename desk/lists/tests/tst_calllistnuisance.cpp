@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "calllistnuisance.h"
 #include "frmtyakusinlist.h"
 #include "nuisance.h"
 #include "nuisanceview.h"
@@ -65,8 +66,23 @@ private slots:
             core::dataDb()->execute("insert into 迷惑電話 (電話番号, メモ) values ('888888', 'c')");
             list.Read着信履歴();
             QCOMPARE(redCodes(), (QList<int>{1, 2, 3, 5}));
+            // The row menu acts on the number of the row's call.
+            auto rowOf = [&](int code) {
+                for (int row = 0; row < list.listModel()->rowCount(); ++row) {
+                    if (list.listModel()->value(row, "code").toInt() == code) {
+                        return row;
+                    }
+                }
+                return -1;
+            };
+            const QString first = desk::callListNumber(*list.listModel(), rowOf(1));
+            QCOMPARE(first, "0311112222");
+            QCOMPARE(desk::nuisanceMenuEntries(first),
+                     (QStringList{desk::kEditFlagEntry, desk::kUnflagEntry}));
+            QCOMPARE(desk::nuisanceMenuEntries(desk::callListNumber(*list.listModel(), rowOf(4))),
+                     QStringList{desk::kFlagEntry});
             // Unflagged here, the rows are plain at once.
-            desk::runNuisanceEntry(&list, "0311112222", desk::kUnflagEntry);
+            desk::runNuisanceEntry(&list, first, desk::kUnflagEntry);
             QCOMPARE(redCodes(), (QList<int>{2, 3, 5}));
         }
         desk::FrmTyakusinList::today() = [] { return QDate::currentDate(); };
