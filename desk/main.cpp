@@ -9,7 +9,11 @@
 #include "frmmainmenu.h"
 #include "frmtokei.h"
 #include "frmtyakusinlist.h"
+#include "retention.h"
 #include "screens.h"
+#include "settings.h"
+#include "startup.h"
+#include "tray.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,5 +41,11 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
+    // Where the desktop has a tray, the program shows there whether it takes calls.
+    desk::DeskTray tray;
+    // Old calls go once a day: now, and at each midnight while the program runs.
+    care::RetentionSchedule retention([] { return core::dataDb(); },
+                                      [] { return core::settings().履歴自動削除; });
+    retention.start();
     return app.exec();
 }

@@ -85,6 +85,7 @@ FrmCti::FrmCti(QWidget* parent)
         refreshList();
     }
     connectCommands();
+    SetUpPopUp();
 }
 
 FrmCti::~FrmCti() = default;

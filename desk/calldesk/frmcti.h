@@ -41,6 +41,8 @@ namespace desk {
 
 class DateBox;
 class TimeBox;
+class NuisanceBand;
+class CardStack;
 
 class FrmCti : public QWidget {
 public:
@@ -112,6 +114,21 @@ public:
     // The decoder of the line's reports; its repeat filter remembers the
     // last number for the whole run, across openings of the desk.
     static callerid::Decoder& decoder();
+
+    // ---- at the pop-up (frmcti_nuisance.cpp): nuisance flags, the caller
+    // card of the simple waiting screen, the tray and the notification.
+    void SetUpPopUp();
+    // The call sound, or for a flagged caller the warning sound or silence.
+    void PlayArrivalSound(const QString& number);
+    // After the call is shown and logged: the band, the card, the notification.
+    void ShowArrival(const QString& number, const QDateTime& moment);
+    // 着信フォーム "簡易画面": a call shows a card and leaves the desk where it is.
+    static bool cardMode();
+    // The desk brought forward on a listed call (a card's click or Enter).
+    void OpenCall(const QDateTime& moment);
+    NuisanceBand* nuisanceBand() const { return nuisanceBand_; }
+    CardStack* cardStack() const { return cards_; }
+    // ---- end of the pop-up
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -228,6 +245,9 @@ private:
     // The customer name a call put into the name field while it had the focus.
     QString nameShownByCall_;
     bool closing_ = false;
+    // the pop-up
+    NuisanceBand* nuisanceBand_ = nullptr;
+    CardStack* cards_ = nullptr;
 };
 
 } // namespace desk

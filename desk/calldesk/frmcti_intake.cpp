@@ -78,6 +78,9 @@ void FrmCti::openLine() {
     events_ = std::make_unique<callerid::LineEvents>(*line_, s, decoder());
     events_->showNotice = [](const QString& t) { ui::showNotice(QString(), t); };
     connect(events_.get(), &callerid::LineEvents::restoreWindow, this, [this] {
+        if (cardMode()) {
+            return; // the caller card shows the call; the desk stays where it is
+        }
         if (windowState() & Qt::WindowMinimized) {
             setWindowState(windowState() & ~Qt::WindowMinimized);
         }
@@ -110,7 +113,7 @@ void FrmCti::PlayCallSound() {
 void FrmCti::Proc着信(const QString& number) {
     ++callsTaken_;
     ui::NudgeMouse();
-    PlayCallSound();
+    PlayArrivalSound(number);
     Clear顧客情報画面();
     QVariant code;
     QString name;
@@ -186,6 +189,7 @@ void FrmCti::Proc着信(const QString& number) {
             {logged, moment});
         refreshList();
     }
+    ShowArrival(number, moment);
 }
 
 void FrmCti::showLatestCaller() {

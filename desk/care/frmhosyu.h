@@ -100,6 +100,7 @@ private:
     QComboBox* cmb着信フォーム_ = nullptr;
     QCheckBox* chk着信サウンド_ = nullptr;
     QLineEdit* txtWaveFileName_ = nullptr;
+    QCheckBox* chk迷惑電話無音_ = nullptr; // a flagged caller's call plays nothing
     // ナンバーディスプレイ
     QRadioButton* opt受信モード1_ = nullptr;
     QRadioButton* opt受信モード2_ = nullptr;

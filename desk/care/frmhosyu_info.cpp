@@ -6,6 +6,7 @@
 #include "database.h"
 #include "paths.h"
 #include "platform.h"
+#include "retention.h"
 #include "schema.h"
 #include "serialline.h"
 #include "settings.h"
@@ -91,6 +92,8 @@ void FrmHosyu::RefreshInfo() {
                                        : QStringLiteral("-"));
     lines << QStringLiteral("ナンバーディスプレイアダプタ: ") +
                  (s.NAdapter.isEmpty() ? QStringLiteral("(未設定)") : s.NAdapter);
+    lines << QString();
+    lines << retentionInfoText(core::dataDb()); // the last automatic deletion of old calls
     lblInfo_->setText(lines.join(QLatin1Char('\n')));
 }
 

@@ -89,6 +89,7 @@ QWidget* FrmHosyu::buildSettingsTab() {
     cmb着信フォーム_ = named(new QComboBox(tab), "cmb着信フォーム");
     chk着信サウンド_ = check("Chk着信サウンド", "着信時サウンド");
     txtWaveFileName_ = named(new QLineEdit(tab), "txtWaveFileName");
+    chk迷惑電話無音_ = check("Chk迷惑電話無音", "迷惑電話の着信は鳴らさない");
 
     int r = 0;
     labelled(cmb年号_, "年   号", r++, 0);
@@ -103,7 +104,8 @@ QWidget* FrmHosyu::buildSettingsTab() {
     labelled(cmb履歴自動削除_, "着信履歴の自動削除", r++, 0);
     labelled(cmb着信読込_, "着信読込", r++, 0);
     labelled(cmb着信フォーム_, "着信待画面", r++, 0);
-    g->addWidget(chk着信サウンド_, r++, 0, 1, 2);
+    g->addWidget(chk着信サウンド_, r, 0, 1, 2);
+    g->addWidget(chk迷惑電話無音_, r++, 2, 1, 2);
     labelled(txtWaveFileName_, "サウンドファイル名", r, 0, 2);
     txtWaveFileName_->setMinimumWidth(320);
     g->addWidget(makeButton(QStringLiteral("cmdWaveFilePath"), QStringLiteral("参照..."), tab), r++,
@@ -203,6 +205,7 @@ bool FrmHosyu::Read自社情報() {
     showFlag(chk着信サウンド_, f("着信サウンド"), true);
     const QVariant sound = f("着信サウンドパス");
     txtWaveFileName_->setText(sound.isNull() ? core::kDefaultSoundName : sound.toString());
+    chk迷惑電話無音_->setChecked(text(f("迷惑電話サウンド")) == core::kNuisanceSilent);
     readLineBoxes(rs);
     return true;
 }
@@ -236,6 +239,8 @@ void FrmHosyu::Entry自社情報() {
     set("着信サウンド", chk着信サウンド_->isChecked());
     set("着信サウンドパス",
         txtWaveFileName_->text().isEmpty() ? core::kDefaultSoundName : txtWaveFileName_->text());
+    set("迷惑電話サウンド",
+        chk迷惑電話無音_->isChecked() ? core::kNuisanceSilent : core::kNuisanceWarning);
     entryLineBoxes(rs);
     // A row that was not stored is said so: the office must not believe its
     // new adapter or port is in use when it is not.
@@ -267,6 +272,7 @@ void FrmHosyu::Clear保守画面() {
     cmb着信読込_->setCurrentIndex(cmb着信読込_->findText(QStringLiteral("本日分のみ")));
     cmb着信フォーム_->setCurrentIndex(cmb着信フォーム_->findText(QStringLiteral("簡易画面")));
     txtWaveFileName_->setText(core::kDefaultSoundName);
+    chk迷惑電話無音_->setChecked(false);
     clearLineBoxes();
 }
 

@@ -94,6 +94,7 @@ void loadSettings(db::Database& data, Settings& s, const QString& defaultSoundPa
         s.ポート番号 = 1;
         s.ストップビット = 1;
         s.受信モード = 1;
+        s.迷惑電話サウンド.clear();
         return;
     }
     const QString empty;
@@ -130,6 +131,7 @@ void loadSettings(db::Database& data, Settings& s, const QString& defaultSoundPa
             s.受信モード = static_cast<qint16>(mode == 3 ? 3 : mode == 2 ? 2 : 1);
         }
     }
+    text(rs, "迷惑電話サウンド", s.迷惑電話サウンド, &empty); // 2.19
 }
 
 } // namespace core

@@ -30,7 +30,16 @@ struct Settings {
     qint16 ポート番号 = 0;
     qint16 ストップビット = 0;
     qint16 受信モード = 0;
+    // ---- 2.19: what a flagged caller's call sounds: "無音" silence, any
+    // other value (Null included) the warning sound.
+    QString 迷惑電話サウンド;
+    // ---- end of 2.19
 };
+
+// ---- 2.19
+inline const QString kNuisanceSilent = QStringLiteral("無音");
+inline const QString kNuisanceWarning = QStringLiteral("警告音");
+// ---- end of 2.19
 
 // The in-memory settings of this run.
 Settings& settings();

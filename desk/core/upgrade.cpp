@@ -72,6 +72,24 @@ void addMissingFields(db::Database& data, db::Database& work) {
     tx.commit();
 }
 
+// Tables that came with later versions are made whole from the schema when
+// the file lacks them; the catalogue only ever adds fields.
+void createAddedTables(db::Database& data) {
+    db::Transaction tx(data);
+    for (const QString& name : schema::addedTables()) {
+        const schema::Table* table = schema::find(schema::File::Data, name);
+        if (!table || data.hasTable(name)) {
+            continue;
+        }
+        for (const QString& statement : schema::createStatements(*table)) {
+            if (!data.executeNative(statement)) {
+                return; // rolled back: the next start tries again
+            }
+        }
+    }
+    tx.commit();
+}
+
 } // namespace
 
 void setInitialSettings(db::Recordset& rs) {
@@ -95,6 +113,7 @@ void createNewTable(db::Database& data, db::Database& work) {
     if (!isCurrentSchema(data)) {
         addMissingFields(data, work);
     }
+    createAddedTables(data);
 
     db::Recordset rs =
         data.openRecordset(QStringLiteral("select * from 自社情報"), db::Recordset::Kind::Dynaset);

@@ -1,6 +1,7 @@
 #include "frmtyakusinlist.h"
 
 #include "accessible.h"
+#include "calllistnuisance.h"
 #include "clsgojuren.h"
 #include "datebox.h"
 #include "dateformat.h"
@@ -303,6 +304,7 @@ void FrmTyakusinList::FormInit() {
                         QStringLiteral("済")});
     model_->setEditableColumns({QStringLiteral("チェック")});
     grid明細_->setModel(model_);
+    addCallListNuisance(grid明細_, model_); // flagged callers' rows in red, and the row menu
 
     const bool western = core::dates::westernYears(core::settings().年号);
     const QString display =

@@ -2,6 +2,7 @@
 
 #include "datafilecopy.h"
 #include "dbcopy.h"
+#include "schema.h"
 
 #include <csignal>
 #include <sqlite3.h>
@@ -296,7 +297,7 @@ private slots:
             hasEmail = hasEmail || field.name == "Email";
         }
         QVERIFY(hasEmail);
-        QCOMPARE(f.stored("Version").toString(), "2.18");
+        QCOMPARE(f.stored("Version").toString(), core::schema::kVersion);
     }
 
     void aReadThatRunsOutOfRoomLeavesTheDataAsItWas() {

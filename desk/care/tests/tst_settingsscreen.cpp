@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 
 #include "frmmainmenu.h"
+#include "schema.h"
 #include "screens.h"
 
 namespace {
@@ -237,6 +238,34 @@ private slots:
         QVERIFY(core::settings().着信認識);
     }
 
+    void theNuisanceSoundChoice() {
+        CareFixture f;
+        f.open();
+        QVERIFY(!f.child<QCheckBox>("Chk迷惑電話無音")->isChecked());
+        f.child<QCheckBox>("Chk迷惑電話無音")->setChecked(true);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("迷惑電話サウンド").toString(), core::kNuisanceSilent);
+        QCOMPARE(core::settings().迷惑電話サウンド, core::kNuisanceSilent);
+        f.click("cmdクリア");
+        QVERIFY(!f.child<QCheckBox>("Chk迷惑電話無音")->isChecked());
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("迷惑電話サウンド").toString(), core::kNuisanceWarning);
+    }
+
+    void theInfoTabShowsTheLastDeletionOfOldCalls() {
+        CareFixture f([](core::db::Database& d) {
+            d.execute("insert into 履歴自動削除記録 (実行日時, 期間, 件数) values "
+                      "(#2026/01/05 00:00:01#, '１ヶ月より前は削除', 1234)");
+        });
+        f.open();
+        f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
+        QVERIFY2(f.child<QLabel>("lblInfo")->text().contains(
+                     "着信履歴の自動削除: 2026/01/05 00:00:01 に 1,234 件削除 (１ヶ月より前は削除)"),
+                 qPrintable(f.child<QLabel>("lblInfo")->text()));
+    }
+
     void receptionMode_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("shown");
@@ -448,7 +477,8 @@ private slots:
         f.open();
         f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
         const QString info = f.child<QLabel>("lblInfo")->text();
-        QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver 2.18");
+        QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver " + core::schema::kVersion);
+        QVERIFY2(info.contains("着信履歴の自動削除: まだ行われていません"), qPrintable(info));
         QVERIFY(info.contains(f.files.paths.dataDb));
         QVERIFY(info.contains(f.files.paths.postalDb));
         QVERIFY2(info.contains("顧客: 1 件") && info.contains("電話番号: 2 件") &&
