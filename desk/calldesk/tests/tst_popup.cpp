@@ -128,8 +128,8 @@ private slots:
         f.open();
         f.desk->Proc着信("999999");
         f.desk->Proc着信("0312345678");
-        // The list shows the withheld call as 非通知; its flag is the marker's.
-        QCOMPARE(f.listValue(1, "電話番号").toString(), "非通知");
+        // The list keeps the withheld call's marker (shown as 非通知); its flag is the marker's.
+        QCOMPARE(f.listValue(1, "電話番号").toString(), "999999");
         QCOMPARE(desk::nuisanceMenuEntries("非通知"), QStringList{desk::kFlagEntry});
         QStringList asked;
         desk::askNuisanceNote() = [&](QWidget*, const QString& n) -> std::optional<QString> {
