@@ -37,7 +37,7 @@ CopyOutcome putBack(const QString& why) {
     return {CopyOutcome::PutBack, FileKind::Data, why};
 }
 
-CopyOutcome replaceDataFile(const QString& incoming);
+CopyOutcome replaceDataFile(const QString& incoming, const ReadOptions& options);
 
 } // namespace
 
@@ -78,7 +78,8 @@ CopyOutcome saveDataFile(const QString& target, const core::db::CopyProgress& pr
     return {};
 }
 
-CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress) {
+CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress,
+                         const ReadOptions& options) {
     const core::Paths& p = core::paths();
     if (isFileInUse(source)) {
         return {CopyOutcome::Refused, FileKind::Data, {}};
@@ -123,14 +124,14 @@ CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& pr
 
     // From here on no event runs until a data database is in place again.
     const QStringList aliases = core::db::detachFile(*core::workDb(), p.dataDb);
-    const CopyOutcome outcome = replaceDataFile(incoming);
+    const CopyOutcome outcome = replaceDataFile(incoming, options);
     core::db::attachAgain(*core::workDb(), p.dataDb, aliases);
     return outcome;
 }
 
 namespace {
 
-CopyOutcome replaceDataFile(const QString& incoming) {
+CopyOutcome replaceDataFile(const QString& incoming, const ReadOptions& options) {
     const core::Paths& p = core::paths();
     QString error;
     std::unique_ptr<core::db::Database> current = core::releaseDataDb();
@@ -164,7 +165,9 @@ CopyOutcome replaceDataFile(const QString& incoming) {
         return putBack(why);
     }
     core::installDataDb(std::move(data));
-    QFile::remove(backupPath());
+    if (!options.keepBackup) {
+        QFile::remove(backupPath());
+    }
     return {};
 }
 

@@ -28,8 +28,15 @@ struct CopyOutcome {
 // One of the three database files of this run, in any spelling of its name.
 bool isFileInUse(const QString& path);
 
+struct ReadOptions {
+    // Leave the previous file as RbCtiData2K.mdb.bak after a successful
+    // read too: an import from another format keeps the data it replaced.
+    bool keepBackup = false;
+};
+
 CopyOutcome saveDataFile(const QString& target, const core::db::CopyProgress& progress);
-CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress);
+CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress,
+                         const ReadOptions& options = {});
 
 // Where the previous data file waits while a copy is read in.
 QString backupPath();
