@@ -87,6 +87,13 @@ constexpr Row kRows[] = {
      u"RbCtiData2K.mdb.bak が元のデータファイルです。プログラムを終了し、このファイルを "
      u"RbCtiData2K.mdb に戻してください。",
      u"読込できません", MsgStyle::Warning},
+    // A Jet data file of the Windows desk, converted as it is read.
+    {u"データ保守", u"変換完了", u"Jet 形式のデータファイルを変換して読込みしました。\n", true,
+     u"\n元のデータファイルは RbCtiData2K.mdb.bak として残してあります。", u"読込完了",
+     MsgStyle::Notice},
+    {u"データ保守", u"変換不可", u"", true,
+     u"\nこのファイルは読み込めません。現在のデータはそのままです。", u"読込できません",
+     MsgStyle::Warning},
     {u"データ保守", u"登録失敗", u"", true, u"\n登録できませんでした。", u"登録できません",
      MsgStyle::Warning},
     {u"データ保守", u"削除失敗", u"", true, u"\n削除できませんでした。データは削除前のままです。",

@@ -103,7 +103,7 @@ Guess guessHeading(const QString& heading) {
                        "自宅電話|会社|会社電話|勤務先|勤務先電話|mobile|home|work|"
                        "homephone|mobilephone|businessphone|workphone)$"));
     if (phoneWord.match(k).hasMatch()) {
-        const bool generic = k == QLatin1String("電話番号") || k == QLatin1String("電話") ||
+        const bool generic = k == QStringLiteral("電話番号") || k == QStringLiteral("電話") ||
                              k == QLatin1String("tel") || k == QLatin1String("phone");
         return {Target::Phone1, 0, generic ? QString() : heading.trimmed()};
     }
@@ -236,6 +236,10 @@ QList<QStringList> parseCsv(const QString& text, QVector<int>* lineOf) {
 Sheet readSheet(const QByteArray& bytes, const Encoding* encoding) {
     Sheet sheet;
     sheet.encoding = encoding ? *encoding : guessEncoding(bytes);
+    if (bytes.contains('\0')) {
+        sheet.binary = true;
+        return sheet;
+    }
     const QString text = decode(bytes, sheet.encoding);
     sheet.rows = parseCsv(text, &sheet.lineOf);
     // Rows that hold an undecodable character are named, not guessed at.

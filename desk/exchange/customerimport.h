@@ -50,6 +50,7 @@ struct Sheet {
     QList<QStringList> rows;
     QVector<int> lineOf; // the file's line where each row starts
     QVector<int> badLines; // lines that could not be decoded
+    bool binary = false;   // not text at all (holds zero bytes): no rows
 };
 
 // Splits CSV text: quoted fields may hold commas, quotes and line breaks;

@@ -79,6 +79,9 @@ void importCustomers(const QString& file, bool vcard, const core::Paths& paths, 
         p = previewVCards(decode(bytes, guessEncoding(bytes)), *db);
     } else {
         const Sheet sheet = readSheet(bytes);
+        if (sheet.binary) {
+            throw Failure{QStringLiteral("%1: not a text file").arg(native(file))};
+        }
         p = previewSheet(sheet, guessMapping(sheet), *db);
     }
     if (p.rows.isEmpty()) {

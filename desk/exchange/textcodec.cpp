@@ -111,7 +111,7 @@ Encoding guessEncoding(const QByteArray& bytes) {
         return Encoding::Utf8Bom;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
+    const QString text = utf8(bytes);
     return utf8.hasError() ? Encoding::Cp932 : Encoding::Utf8;
 }
 
