@@ -92,10 +92,15 @@ Guess guessHeading(const QString& heading) {
         {"備考", Target::Memo},           {"notes", Target::Memo},
         {"note", Target::Memo},           {"memo", Target::Memo},
     };
-    for (const Word& w : words) {
-        if (k == headingKey(QString::fromUtf8(w.key))) {
-            return {w.target};
+    static const QHash<QString, Target> byKey = [] {
+        QHash<QString, Target> h;
+        for (const Word& w : words) {
+            h.insert(headingKey(QString::fromUtf8(w.key)), w.target);
         }
+        return h;
+    }();
+    if (auto it = byKey.constFind(k); it != byKey.constEnd()) {
+        return {*it};
     }
     // Numbers named by their kind: the heading is the label.
     static const QRegularExpression phoneWord(
@@ -420,6 +425,14 @@ Preview previewSheet(const Sheet& sheet, const QVector<Target>& mapping, core::d
     Preview p;
     p.rows.reserve(sheet.rows.size());
     const QSet<int> badLines(sheet.badLines.begin(), sheet.badLines.end());
+    // A number named by its kind in the heading keeps that as its label.
+    QString headingLabels[kPhones];
+    for (int col = 0; col < mapping.size(); ++col) {
+        const int t = int(mapping[col]);
+        if (t >= int(Target::Phone1) && t <= int(Target::Phone4) && col < sheet.headings.size()) {
+            headingLabels[t - int(Target::Phone1)] = guessHeading(sheet.headings[col]).label;
+        }
+    }
     for (int r = 0; r < sheet.rows.size(); ++r) {
         const QStringList& row = sheet.rows[r];
         Candidate c;
@@ -478,14 +491,9 @@ Preview previewSheet(const Sheet& sheet, const QVector<Target>& mapping, core::d
                 break;
             }
         }
-        // A number named by its kind in the heading keeps that as its label.
-        for (int col = 0; col < mapping.size(); ++col) {
-            const int t = int(mapping[col]);
-            if (t >= int(Target::Phone1) && t <= int(Target::Phone4) && col < sheet.headings.size()) {
-                const int slot = t - int(Target::Phone1);
-                if (labels[slot].isEmpty()) {
-                    labels[slot] = guessHeading(sheet.headings[col]).label;
-                }
+        for (int i = 0; i < kPhones; ++i) {
+            if (labels[i].isEmpty()) {
+                labels[i] = headingLabels[i];
             }
         }
         auto join = [](const QString& a, const QString& b) {
