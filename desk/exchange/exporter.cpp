@@ -257,6 +257,9 @@ bool writeXlsx(const ExportTable& table, const QString& path, QString* error) {
                 break;
             case ExportColumn::Text: {
                 QString s = v.toString();
+                // A line break inside a cell is a bare LF in the workbook, as
+                // Excel writes it; a CR would show as a stray mark.
+                s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                 // A cell holds at most 32,767 characters.
                 if (s.size() > 32767) {
                     s.truncate(32767);
