@@ -98,6 +98,17 @@ constexpr Row kRows[] = {
      MsgStyle::Warning},
     {u"データ保守", u"削除失敗", u"", true, u"\n削除できませんでした。データは削除前のままです。",
      u"削除できません", MsgStyle::Warning},
+    // Customers and calls moved in and out of the lists.
+    {u"取込", u"確認", u"", true, u"\n取り込みます。よろしいですか", u"取込の確認",
+     MsgStyle::ConfirmDefaultYes},
+    {u"取込", u"完了", u"取り込みました。\n", true, u"", u"取込完了", MsgStyle::Notice},
+    {u"取込", u"失敗", u"", true, u"\n取り込めませんでした。データは取込前のままです。",
+     u"取込できません", MsgStyle::Warning},
+    {u"取込", u"読込不可", u"", true, u"\nこのファイルは読み込めません。", u"取込できません",
+     MsgStyle::Warning},
+    {u"出力", u"完了", u"", true, u" に出力しました。", u"出力完了", MsgStyle::Notice},
+    {u"出力", u"失敗", u"", true, u"\n出力できませんでした。", u"出力できません",
+     MsgStyle::Warning},
     // Printed output: a missing or failing printer, a file that cannot be written.
     {u"印刷", u"プリンタなし", u"プリンタがありません。プリンタの設定を確認してください。", false,
      u"", u"印刷エラー", MsgStyle::Warning},

@@ -51,20 +51,20 @@ QString jet4Text(const unsigned char* p, int n) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n / 2);
 }
 
-// Where a text's UTF-16 is not well formed (a lone half of a pair).
-bool wellFormed(const QString& s) {
+// Halves of surrogate pairs standing alone are no characters: each becomes
+// U+FFFD, and the count says how many there were.
+int replaceLoneSurrogates(QString& s) {
+    int bad = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
-        if (c.isHighSurrogate()) {
-            if (i + 1 >= s.size() || !s.at(i + 1).isLowSurrogate()) {
-                return false;
-            }
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
             ++i;
-        } else if (c.isLowSurrogate()) {
-            return false;
+        } else if (c.isSurrogate()) {
+            s[i] = QChar(0xFFFD);
+            ++bad;
         }
     }
-    return true;
+    return bad;
 }
 
 } // namespace
@@ -300,8 +300,8 @@ bool JetFile::readTable(const QString& table, QVector<JetColumn>* columns,
                     return s;
                 }
                 QString s = jet4Text(b, size);
-                if (!wellFormed(s)) {
-                    problem(QStringLiteral("文字として読めない値があります"));
+                if (const int bad = replaceLoneSurrogates(s)) {
+                    problem(QStringLiteral("%1 文字を読めません").arg(bad));
                 }
                 return s;
             };

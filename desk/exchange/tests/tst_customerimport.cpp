@@ -64,6 +64,8 @@ void addCustomer(core::db::Database& db, int code, const QString& name, const QS
 class TstCustomerImport : public QObject {
     Q_OBJECT
 private slots:
+    void codePage932_data();
+    void codePage932();
     void sheets_data();
     void sheets();
     void duplicateChoices_data();
@@ -74,6 +76,32 @@ private slots:
     void roundTrip();
     void fiftyThousandRows();
 };
+
+void TstCustomerImport::codePage932_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bad");
+    // The Windows code page, not plain Shift_JIS: NEC and IBM extensions
+    // and the wave dash as Windows maps it.
+    QTest::newRow("① ㈱ ～") << QByteArray("\x87\x40\x87\x8A\x81\x60") << QStringLiteral("①㈱～") << 0;
+    QTest::newRow("髙 﨑 (IBM extensions)") << QByteArray("\xFB\xFC\xFA\xB1") << QStringLiteral("髙﨑") << 0;
+    QTest::newRow("half-width kana") << QByteArray("\xB1\xB2") << QStringLiteral("ｱｲ") << 0;
+    QTest::newRow("a lead byte without its trail")
+        << QByteArray("A\x82") << QStringLiteral("A\uFFFD") << 1;
+    QTest::newRow("undefined code") << QByteArray("\x85\x40x") << QStringLiteral("\uFFFDx") << 1;
+}
+
+void TstCustomerImport::codePage932() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, bad);
+    int errors = -1;
+    QCOMPARE(fromCp932(bytes, &errors), text);
+    QCOMPARE(errors, bad);
+    if (bad == 0) {
+        QCOMPARE(toCp932(text), bytes);
+    }
+}
 
 void TstCustomerImport::sheets_data() {
     QTest::addColumn<QByteArray>("file");

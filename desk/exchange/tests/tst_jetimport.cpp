@@ -90,6 +90,7 @@ private slots:
     void refusedFilesLeaveTheDataUntouched_data();
     void refusedFilesLeaveTheDataUntouched();
     void unknownTablesAndFieldsAreNamed();
+    void undecodableCharactersAreReportedWithTableAndRow();
 };
 
 void TstJetImport::fixtureReproducedExactly() {
@@ -252,6 +253,37 @@ void TstJetImport::unknownTablesAndFieldsAreNamed() {
     QCOMPARE(out.report.unknownTables, QStringList{QStringLiteral("都道府名")});
     QCOMPARE(out.report.missingTables, QStringList{QStringLiteral("都道府県")});
     QVERIFY(out.report.summary().contains(QStringLiteral("都道府名")));
+}
+
+void TstJetImport::undecodableCharactersAreReportedWithTableAndRow() {
+    QTemporaryDir dir;
+    // 𠮷 (a surrogate pair) with its second half overwritten: the first half
+    // alone is no character.
+    const QString path = variant(dir.path(), QStringLiteral("halves.mdb"), [](QByteArray& b) {
+        const QByteArray pair("\x42\xD8\xB7\xDF", 4);
+        QVERIFY(b.count(pair) > 10);
+        b.replace(pair, QByteArray("\x42\xD8\x41\x00", 4));
+    });
+    const QString target = dir.filePath(QStringLiteral("out.mdb"));
+    const exchange::JetOutcome out = exchange::convertJetFile(path, target, {});
+    QCOMPARE(out.result, exchange::JetOutcome::Done);
+    QStringList where;
+    for (const exchange::JetProblem& p : out.report.problems) {
+        where << QStringLiteral("%1/%2/%3").arg(p.table).arg(p.row).arg(p.field);
+    }
+    for (const char* expected : {"顧客マスタ/49/名称", "顧客マスタ/49/顧客メモ", "電話番号/81/名称",
+                                 "着信履歴/99/用件メモ"}) {
+        QVERIFY2(where.contains(QString::fromUtf8(expected)), qPrintable(where.join(", ")));
+    }
+    QVERIFY(out.report.summary().contains(QStringLiteral("顧客マスタ 49 行目 名称")));
+    // Stored with a visible replacement, never as '?'.
+    QString error;
+    auto db = core::db::Database::open(target, &error);
+    QCOMPARE(db->scalar(QStringLiteral("select 名称 from 顧客マスタ where code = ?"),
+                        {expected()[QStringLiteral("tables")][QStringLiteral("顧客マスタ")]
+                                   [QStringLiteral("rows")][48][QStringLiteral("code")].toInt()})
+                 .toString(),
+             QStringLiteral("\uFFFDA田　花子"));
 }
 
 QTEST_GUILESS_MAIN(TstJetImport)
