@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "vxcmdbtn.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -268,9 +269,11 @@ bool DlgCustomerImport::Store() {
     if (!ui::ShowMsg(QStringLiteral("取込"), QStringLiteral("確認"), lblCounts_->text())) {
         return false;
     }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const exchange::StoreResult r =
         exchange::storePreview(preview_, Choice(cmbNumbers_->currentData().toInt()),
                                Choice(cmbNames_->currentData().toInt()), *core::dataDb());
+    QApplication::restoreOverrideCursor();
     if (!r.ok) {
         ui::ShowMsg(QStringLiteral("取込"), QStringLiteral("失敗"), r.error);
         return false;
