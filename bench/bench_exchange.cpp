@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "customerimport.h"
@@ -86,13 +87,18 @@ void BM_Xlsx100k(benchmark::State& state) {
         const auto p = exchange::previewSheet(sheet, exchange::guessMapping(sheet), *db);
         exchange::storePreview(p, exchange::Choice::Add, exchange::Choice::Skip, *db);
     }
+    double readMs = 0;
     for (auto _ : state) {
         QString error;
+        QElapsedTimer t;
+        t.start();
         const auto table = exchange::customerTable(*db);
+        readMs += double(t.nsecsElapsed()) / 1e6;
         if (!exchange::writeXlsx(table, dir.filePath(QStringLiteral("out.xlsx")), &error)) {
             state.SkipWithError(qPrintable(error));
         }
     }
+    state.counters["read_ms"] = readMs / double(state.iterations());
     state.SetLabel("100,000 customers with two numbers each, read and written");
 }
 BENCHMARK(BM_Xlsx100k)->Unit(benchmark::kMillisecond)->Iterations(2);
