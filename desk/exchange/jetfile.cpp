@@ -80,7 +80,9 @@ QDateTime jetDateTime(double value) {
         days += value < 0 ? -1 : 1;
     }
     const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::LocalTime);
+    // The file holds wall-clock moments without a zone. Taken as UTC they
+    // keep their digits even where local time skips an hour.
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
 struct JetFile::Handle {

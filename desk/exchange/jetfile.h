@@ -62,7 +62,7 @@ private:
 };
 
 // Days since 1899-12-30 with the time as the fraction, the engine's date
-// form, to the nearest second.
+// form, to the nearest second; the digits as stored (a UTC QDateTime).
 QDateTime jetDateTime(double value);
 
 } // namespace exchange
