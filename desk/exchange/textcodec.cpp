@@ -1,6 +1,5 @@
 #include "textcodec.h"
 
-#include <QStringDecoder>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -110,9 +109,29 @@ Encoding guessEncoding(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         return Encoding::Utf8Bom;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? Encoding::Cp932 : Encoding::Utf8;
+    // Well-formed multi-byte UTF-8 sequences against bytes that start none:
+    // a UTF-8 file with a damaged line stays UTF-8 (that line is reported),
+    // while Shift_JIS text breaks the UTF-8 rules at nearly every character.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype valid = 0, invalid = 0;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        int len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+                                                             : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+        }
+        if (!ok) {
+            ++invalid;
+            ++i;
+        } else {
+            valid += len > 1 ? 1 : 0;
+            i += len;
+        }
+    }
+    return invalid == 0 || valid >= 4 * invalid ? Encoding::Utf8 : Encoding::Cp932;
 }
 
 QString decode(const QByteArray& bytes, Encoding encoding, int* bad) {

@@ -17,8 +17,8 @@ QString fromCp932(const QByteArray& bytes, int* bad = nullptr);
 // counted in *bad.
 QByteArray toCp932(const QString& text, int* bad = nullptr);
 
-// UTF-8 when the bytes are valid UTF-8 (with or without its mark),
-// otherwise code page 932.
+// UTF-8 when the bytes are valid UTF-8 (with or without its mark) or
+// fail as UTF-8 less often than as code page 932, otherwise code page 932.
 Encoding guessEncoding(const QByteArray& bytes);
 QString decode(const QByteArray& bytes, Encoding encoding, int* bad = nullptr);
 QString encodingName(Encoding encoding);

@@ -153,6 +153,10 @@ void TstCustomerImport::sheets_data() {
     QTest::newRow("a name missing and a short number are listed, the rest stored")
         << utf8(QStringLiteral("名称,電話\n,0311112222\n短い番号,1234\n正しい,0322223333\n"))
         << "UTF-8" << QStringList{"正しい||||||:0322223333"} << 2;
+    QTest::newRow("UTF-8 with one undecodable line: listed, the rest stored")
+        << utf8(QStringLiteral("名称,電話\n山田商店,0311112222\n")) + QByteArray("\xE5\x90,0322223333\n") +
+               utf8(QStringLiteral("田中医院,0633334444\n"))
+        << "UTF-8" << QStringList{"山田商店||||||:0311112222", "田中医院||||||:0633334444"} << 1;
     QTest::newRow("empty file") << QByteArray() << "UTF-8" << QStringList{} << 0;
     QByteArray binary;
     for (int i = 0; i < 4096; ++i) {
