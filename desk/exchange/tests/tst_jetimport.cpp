@@ -239,20 +239,31 @@ void TstJetImport::refusedFilesLeaveTheDataUntouched() {
 void TstJetImport::unknownTablesAndFieldsAreNamed() {
     QTemporaryDir dir;
     // 都道府県 renamed: an unknown table, and ours missing and left empty;
-    // 顧客マスタ's Email renamed: an extra field, and ours missing.
+    // 顧客マスタ's Email renamed: an extra field, and ours missing (Null).
     const QString path = variant(dir.path(), QStringLiteral("renamed.mdb"), [](QByteArray& b) {
         auto utf16 = [](const char16_t* s, int n) {
             return QByteArray(reinterpret_cast<const char*>(s), n * 2);
         };
         QVERIFY(b.contains(utf16(u"都道府県", 4)));
         b.replace(utf16(u"都道府県", 4), utf16(u"都道府名", 4));
+        QVERIFY(b.contains(utf16(u"Email", 5)));
+        b.replace(utf16(u"Email", 5), utf16(u"Emaix", 5));
     });
     const exchange::JetOutcome out =
         exchange::convertJetFile(path, dir.filePath(QStringLiteral("out.mdb")), {});
     QCOMPARE(out.result, exchange::JetOutcome::Done);
     QCOMPARE(out.report.unknownTables, QStringList{QStringLiteral("都道府名")});
     QCOMPARE(out.report.missingTables, QStringList{QStringLiteral("都道府県")});
-    QVERIFY(out.report.summary().contains(QStringLiteral("都道府名")));
+    QCOMPARE(out.report.extraFields, QStringList{QStringLiteral("顧客マスタ.Emaix")});
+    QCOMPARE(out.report.missingFields, QStringList{QStringLiteral("顧客マスタ.Email")});
+    for (const char* named : {"都道府名", "都道府県", "顧客マスタ.Emaix", "顧客マスタ.Email"}) {
+        QVERIFY2(out.report.summary().contains(QString::fromUtf8(named)), named);
+    }
+    // The rest of the customer came across.
+    QString error;
+    auto db = core::db::Database::open(dir.filePath(QStringLiteral("out.mdb")), &error);
+    QCOMPARE(db->scalar(QStringLiteral("select count(*) from 顧客マスタ")).toInt(), 61);
+    QCOMPARE(db->scalar(QStringLiteral("select count(*) from 顧客マスタ where Email is not null")).toInt(), 0);
 }
 
 void TstJetImport::undecodableCharactersAreReportedWithTableAndRow() {
