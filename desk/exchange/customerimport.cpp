@@ -557,7 +557,7 @@ QString decodeQuotedPrintable(const QString& v, const QByteArray& charset) {
     QByteArray raw;
     const QByteArray in = v.toLatin1();
     for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '=' && i + 2 < in.size() + 0 && i + 2 <= in.size() - 1) {
+        if (in[i] == '=' && i + 2 < in.size()) {
             bool ok = false;
             const int b = in.mid(i + 1, 2).toInt(&ok, 16);
             if (ok) {
@@ -606,8 +606,9 @@ Preview previewVCards(const QString& text, core::db::Database& db) {
         QString head = l.left(colon);
         QString value = l.mid(colon + 1);
         // "item1.TEL" groups: the group name is not part of the property.
-        if (const int dot = int(head.indexOf(QLatin1Char('.'))); dot >= 0 &&
-                                                                  dot < int(head.indexOf(QLatin1Char(';')) < 0 ? head.size() : head.indexOf(QLatin1Char(';')))) {
+        const qsizetype semicolon = head.indexOf(QLatin1Char(';'));
+        const qsizetype dot = head.indexOf(QLatin1Char('.'));
+        if (dot >= 0 && (semicolon < 0 || dot < semicolon)) {
             head = head.mid(dot + 1);
         }
         QStringList params = head.split(QLatin1Char(';'));
