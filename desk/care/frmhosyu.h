@@ -47,6 +47,8 @@ public:
     void RestoreFromFloppy();
     void SaveDataFileToHdd();
     void ReadDataFileFromHdd();
+    // A Jet data file of the Windows desk: converted, then read in.
+    void ReadJetDataFile(const QString& chosen);
 
     // ---- bulk deletion
     void DeleteAllData();

@@ -17,6 +17,7 @@
 #include "showmsg.h"
 #include "startup.h"
 #include "vxcmdbtn.h"
+#include "dlgexport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,6 +130,7 @@ void FrmTyakusinList::build() {
                         {"cmd集計条件", "検索条件"},
                         {"cmd削除", "削除"},
                         {"cmd印刷", "印刷"},
+                        {"cmd出力", "出力"},
                         {"cmdクリア", "クリア"},
                         {"cmd全選択", "全選択"},
                         {"cmd全解除", "全解除"},
@@ -258,6 +260,7 @@ void FrmTyakusinList::connectCommands() {
         c.staff = cmb担当_->currentText();
         stats::OpenTokei(this, c);
     });
+    on("cmd出力", [this] { ExportCalls(); });
     on("cmd集計条件", [this] {
         cn検索条件_->show();
         Clear検索条件();
@@ -548,6 +551,23 @@ void FrmTyakusinList::showBusy(bool on) {
         lblMsg_->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+// 出力: the calls of the current search, in the list's order.
+void FrmTyakusinList::ExportCalls() {
+    auto* dlg = new DlgExport(
+        QStringLiteral("着信履歴"),
+        [] {
+            QList<QDateTime> moments;
+            auto rs = core::workDb()->openRecordset(QStringLiteral("select 日付時間 from w着信履歴"));
+            for (; !rs.eof(); rs.moveNext()) {
+                moments << rs.field(QStringLiteral("日付時間")).toDateTime();
+            }
+            return exchange::callTable(*core::dataDb(), moments);
+        },
+        {}, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->open();
 }
 
 } // namespace desk
