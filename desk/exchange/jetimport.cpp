@@ -12,6 +12,13 @@
 namespace exchange {
 namespace {
 
+// The settings row gains a field with almost every version, and the upgrade
+// adds each to any older file: a Windows desk's file lacks them as a matter
+// of course, so only other tables' missing fields are worth naming.
+bool namesMissingField(const QString& table) {
+    return core::fold::key(table) != core::fold::key(QStringLiteral("自社情報"));
+}
+
 namespace schema = core::schema;
 
 QString bracket(const QString& name) {
@@ -83,7 +90,10 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
     QSet<QString> known;
     for (const schema::Table* t : ours) {
         known.insert(core::fold::key(t->name));
-        if (!jetTables.contains(core::fold::key(t->name))) {
+        // Tables this system added after the Windows desk's time are never in
+        // its files: they start empty without being named.
+        if (!jetTables.contains(core::fold::key(t->name)) &&
+            !schema::addedTables().contains(t->name)) {
             report.missingTables << t->name;
         }
     }
@@ -159,7 +169,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
                         source << c;
                         names << bracket(f.name);
                         marks << QStringLiteral("?");
-                        if (c < 0) {
+                        if (c < 0 && namesMissingField(t->name)) {
                             report.missingFields << t->name + QLatin1Char('.') + f.name;
                         } else {
                             used.insert(c);
@@ -218,7 +228,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
                 for (const JetColumn& c : columns) {
                     found = found || core::fold::key(c.name) == core::fold::key(f.name);
                 }
-                if (!found) {
+                if (!found && namesMissingField(t->name)) {
                     report.missingFields << t->name + QLatin1Char('.') + f.name;
                 }
             }

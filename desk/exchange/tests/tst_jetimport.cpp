@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "jetimport.h"
+#include "schema.h"
 #include "startup.h"
 #include "testfiles.h"
 
@@ -162,7 +163,7 @@ void TstJetImport::readInKeepsThePreviousFileAsBak() {
                 .isNull());
     // ...brought up to this version, and the previous file waits beside it.
     QCOMPARE(core::dataDb()->scalar(QStringLiteral("select Version from 自社情報")).toString(),
-             QStringLiteral("2.18"));
+             core::schema::kVersion);
     QCOMPARE(fileHash(files.paths.dataDb + QStringLiteral(".bak")), before);
     QVERIFY(!QFile::exists(files.paths.dataDb + QStringLiteral(".jet")));
     core::shutDown();
