@@ -58,6 +58,6 @@ QString quoteIdent(const QString& name);
 QStringList createStatements(const Table& table);
 
 // The schema version stamped into the settings row.
-inline const QString kVersion = QStringLiteral("2.18");
+inline const QString kVersion = QStringLiteral("2.19");
 
 } // namespace core::schema

@@ -130,6 +130,12 @@ void loadSettings(db::Database& data, Settings& s, const QString& defaultSoundPa
             s.受信モード = static_cast<qint16>(mode == 3 ? 3 : mode == 2 ? 2 : 1);
         }
     }
+    text(rs, "モデム初期化", s.モデム初期化, &empty);
+    text(rs, "SIPサーバー", s.SIPサーバー, &empty);
+    number(rs, "SIPポート", s.SIPポート);
+    text(rs, "SIPユーザー", s.SIPユーザー, &empty);
+    flag(rs, "SIP登録", s.SIP登録, true);
+    number(rs, "SIP待受ポート", s.SIP待受ポート);
 }
 
 } // namespace core

@@ -30,6 +30,15 @@ struct Settings {
     qint16 ポート番号 = 0;
     qint16 ストップビット = 0;
     qint16 受信モード = 0;
+    // The line sources beside the adapters: the modem's initialisation
+    // (empty: the default), and the IP phone line. The SIP password lives in
+    // its own file (sippassword.h).
+    QString モデム初期化;
+    QString SIPサーバー;
+    qint32 SIPポート = 5060;
+    QString SIPユーザー;
+    bool SIP登録 = true;
+    qint32 SIP待受ポート = 0;
 };
 
 // The in-memory settings of this run.

@@ -3,6 +3,8 @@
 //
 //   cidmon --adapter MODEL --device PATH [--mode 1|2|3]
 //   cidmon [--mode 1|2|3]          (adapter and port from the settings)
+//
+// The modem prints each call's number, marker, or "-" for a call without.
 
 #include "database.h"
 #include "decoder.h"
@@ -11,6 +13,8 @@
 #include "paths.h"
 #include "serialline.h"
 #include "settings.h"
+#include "sources/modem.h"
+#include "sources/sources.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,6 +35,50 @@ void onSignal(int) {
 int fail(const QString& message, int status) {
     std::fprintf(stderr, "cidmon: %s\n", message.toLocal8Bit().constData());
     return status;
+}
+
+void stopOnSignals(QCoreApplication& app, QSocketNotifier*& notifier) {
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+}
+
+// The modem and the IP phone line: every call is printed, a call without a
+// number as "-", and every change of the source's state on the error output.
+int watchSource(QCoreApplication& app, core::Settings& settings, const callerid::LineValues& values,
+                core::db::Database* data, const core::Paths& paths, const QString& device) {
+    std::unique_ptr<callerid::LineSource> source;
+    if (data && device.isEmpty()) {
+        source = callerid::makeSource(settings, *data, paths.dataDir);
+    } else if (settings.NAdapter == callerid::models::kModem) {
+        auto modem = std::make_unique<callerid::ModemSource>();
+        modem->line().setDevice(device);
+        modem->line().setSettings(values.baud == 9600 && values.parity == "e"
+                                      ? QStringLiteral("115200,n,8,1")
+                                      : values.settingsText());
+        modem->setInitCommands(callerid::modemInitCommands(settings.モデム初期化));
+        source = std::move(modem);
+    }
+    if (!source) {
+        return fail(QStringLiteral("no settings for %1").arg(settings.NAdapter), 2);
+    }
+    QObject::connect(source.get(), &callerid::LineSource::reported, [](const QString& result) {
+        std::printf("%s\n", result.isEmpty() ? "-" : result.toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    QObject::connect(source.get(), &callerid::LineSource::problemChanged, [](const QString& p) {
+        std::fprintf(stderr, "cidmon: %s\n", p.isEmpty() ? "ready" : p.toLocal8Bit().constData());
+    });
+    QSocketNotifier* stop = nullptr;
+    stopOnSignals(app, stop);
+    if (!source->start() && settings.NAdapter == callerid::models::kModem) {
+        return fail(source->problem(), 1);
+    }
+    std::fprintf(stderr, "cidmon: listening (%s)\n", settings.NAdapter.toLocal8Bit().constData());
+    return app.exec();
 }
 
 } // namespace
@@ -102,6 +150,9 @@ int main(int argc, char** argv) {
         settings.着信認識 = true;
         settings.受信モード = static_cast<qint16>(mode);
         callerid::SetCommInfo(*data, values, line);
+    }
+    if (callerid::isOwnSource(settings.NAdapter)) {
+        return watchSource(app, settings, values, data.get(), paths, parser.value("device"));
     }
     // Reports are read with the settings' adapter model, as the desk reads
     // them, even when the line itself is set up from the adapter table's

@@ -293,7 +293,7 @@ private slots:
             hasEmail = hasEmail || field.name == "Email";
         }
         QVERIFY(hasEmail);
-        QCOMPARE(f.stored("Version").toString(), "2.18");
+        QCOMPARE(f.stored("Version").toString(), "2.19");
     }
 
     void aReadThatRunsOutOfRoomLeavesTheDataAsItWas() {

@@ -341,7 +341,7 @@ private slots:
         f.open();
         f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
         const QString info = f.child<QLabel>("lblInfo")->text();
-        QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver 2.18");
+        QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver 2.19");
         QVERIFY(info.contains(f.files.paths.dataDb));
         QVERIFY(info.contains(f.files.paths.postalDb));
         QVERIFY2(info.contains("顧客: 1 件") && info.contains("電話番号: 2 件") &&

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(rs.field("ポート番号").toInt(), 1);
         QCOMPARE(rs.field("ストップビット").toInt(), 1);
         QCOMPARE(rs.field("受信モード").toInt(), 1);
-        QCOMPARE(rs.field("Version").toString(), "2.18");
+        QCOMPARE(rs.field("Version").toString(), "2.19");
         QVERIFY(core::isCurrentSchema(*data));
         // A second start adds no second row.
         core::createNewTable(*data, *work);
@@ -107,7 +107,7 @@ private slots:
         // The settings row is kept, stamped, and not reset to initial values.
         QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
         QCOMPARE(data->scalar("select TA from 自社情報").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
-        QCOMPARE(data->scalar("select Version from 自社情報").toString(), "2.18");
+        QCOMPARE(data->scalar("select Version from 自社情報").toString(), "2.19");
         // A catalogue table the file lacks is not created.
         QVERIFY(!data->hasTable("着信履歴"));
         // New text fields take the empty text.
@@ -124,12 +124,42 @@ private slots:
         {
             auto data = files.data();
             QVERIFY(data->executeNative("ALTER TABLE 自社情報 ADD COLUMN Version VARCHAR(10)"));
-            QVERIFY(data->execute("update 自社情報 set Version = '2.18'"));
+            QVERIFY(data->execute("update 自社情報 set Version = '2.19'"));
         }
         auto data = files.data();
         auto work = files.work();
         core::createNewTable(*data, *work);
         QVERIFY(!fieldsOf(*data, "顧客マスタ").contains("顧客メモ"));
+    }
+
+    // A file of the previous version gains the line-source settings and
+    // keeps its settings row.
+    void previousVersionGainsTheLineSourceFields() {
+        TestFiles files;
+        {
+            auto data = files.data();
+            for (const char* f : {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー",
+                                  "SIP登録", "SIP待受ポート"}) {
+                QVERIFY2(data->executeNative(QStringLiteral("ALTER TABLE 自社情報 DROP COLUMN ") +
+                                             QString::fromUtf8(f)),
+                         f);
+            }
+            QVERIFY(data->execute("update 自社情報 set Version = '2.18', TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ'"));
+            QVERIFY(!core::isCurrentSchema(*data));
+        }
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        const QStringList have = fieldsOf(*data, "自社情報");
+        for (const char* f :
+             {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー", "SIP登録", "SIP待受ポート"}) {
+            QVERIFY2(have.contains(QString::fromUtf8(f)), f);
+        }
+        QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
+        QCOMPARE(data->scalar("select TA from 自社情報").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
+        QCOMPARE(data->scalar("select Version from 自社情報").toString(), core::schema::kVersion);
+        QVERIFY(data->execute("update 自社情報 set SIPポート = 5060, モデム初期化 = 'ATZ'"));
+        QCOMPARE(data->scalar("select SIPポート from 自社情報").toInt(), 5060);
     }
 
     void withoutVersionInTheCatalogueTheUpgradeRunsEveryStart() {

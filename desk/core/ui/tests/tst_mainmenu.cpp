@@ -69,7 +69,7 @@ private slots:
         std::unique_ptr<ui::FrmMainMenu> menu;
         QCOMPARE(ui::startDesk(files.paths, &menu), 0);
         QCOMPARE(menu->windowTitle(), "RBCTI Pro");
-        QCOMPARE(menu->findChild<QLabel*>("LblVersion")->text(), " Ver 2.18");
+        QCOMPARE(menu->findChild<QLabel*>("LblVersion")->text(), " Ver 2.19");
         const QList<QPair<const char*, const char*>> buttons = {
             {"cmdコード表", "コード表"}, {"cmd顧客", "顧客"}, {"cmd顧客管理", "顧客管理"},
             {"cmd着信一覧", "着信一覧"}, {"cmd保守", "保守"}, {"cmd閉じる", "閉じる"}};

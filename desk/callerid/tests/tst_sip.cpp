@@ -1,0 +1,474 @@
+// The IP phone line: the caller's number from INVITEs (a table, then
+// thousands of mutated messages), and the source against real peers on the
+// loopback address: Kamailio as registrar and proxy, sipsak placing calls.
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "decoder.h"
+#include "intake.h"
+#include "settings.h"
+#include "sources/sip.h"
+#include "sources/sippassword.h"
+
+#include <sys/stat.h>
+
+using namespace callerid;
+
+namespace {
+
+QByteArray invite(const QByteArray& from, const QByteArray& extra = {},
+                  const QByteArray& callId = "c1@test") {
+    QByteArray m = "INVITE sip:3@127.0.0.1 SIP/2.0\r\n"
+                   "Via: SIP/2.0/UDP 127.0.0.1:5099;branch=z9hG4bK-" +
+                   callId.left(8) +
+                   "\r\n"
+                   "From: " +
+                   from +
+                   ";tag=abc\r\n"
+                   "To: <sip:3@127.0.0.1>\r\n"
+                   "Call-ID: " +
+                   callId +
+                   "\r\n"
+                   "CSeq: 1 INVITE\r\n"
+                   "Contact: <sip:caller@127.0.0.1:5099>\r\n"
+                   "Max-Forwards: 70\r\n" +
+                   extra + "Content-Length: 0\r\n\r\n";
+    return m;
+}
+
+// Ports of this test's own: Kamailio on the first, sipsak on the others.
+constexpr int kKamailioPort = 55060;
+constexpr int kCallerPort = 55067;
+const QString kPassword = QStringLiteral("geheim-3");
+
+// Kamailio as registrar and proxy on 127.0.0.1, with one password for every
+// extension; run in the foreground and stopped with the test.
+struct Kamailio {
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray log;
+
+    static bool available() {
+        return !QStandardPaths::findExecutable("kamailio", {"/usr/sbin", "/usr/bin", "/sbin"})
+                    .isEmpty();
+    }
+    bool start() {
+        const QString cfg = dir.filePath("kamailio.cfg");
+        QFile f(cfg);
+        if (!f.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        f.write(QStringLiteral(R"(#!KAMAILIO
+debug=2
+log_stderror=yes
+children=1
+disable_tcp=yes
+auto_aliases=no
+listen=udp:127.0.0.1:%1
+alias="127.0.0.1:%1"
+mpath="/usr/lib/x86_64-linux-gnu/kamailio/modules/"
+loadmodule "tm.so"
+loadmodule "sl.so"
+loadmodule "rr.so"
+loadmodule "pv.so"
+loadmodule "maxfwd.so"
+loadmodule "textops.so"
+loadmodule "siputils.so"
+loadmodule "xlog.so"
+loadmodule "usrloc.so"
+loadmodule "registrar.so"
+loadmodule "auth.so"
+modparam("tm", "fr_inv_timer", 3000)
+modparam("registrar", "min_expires", 2)
+request_route {
+    xlog("L_NOTICE", "REQUEST $rm $fu\n");
+    if (!mf_process_maxfwd_header("10")) { sl_send_reply("483", "Too Many Hops"); exit; }
+    if (is_method("CANCEL")) { if (t_check_trans()) { t_relay(); } exit; }
+    if (has_totag()) {
+        if (loose_route()) { t_relay(); exit; }
+        if (is_method("ACK")) { if (t_check_trans()) { t_relay(); } exit; }
+        sl_send_reply("404", "Not here"); exit;
+    }
+    if (is_method("REGISTER")) {
+        if (!pv_auth_check("$fd", "%2", "0", "1")) { auth_challenge("$fd", "0"); exit; }
+        save("location"); exit;
+    }
+    if (!lookup("location")) { sl_send_reply("404", "Not Found"); exit; }
+    t_relay(); exit;
+}
+onreply_route {
+    xlog("L_NOTICE", "REPLY $rs $rr\n");
+}
+)")
+                    .arg(kKamailioPort)
+                    .arg(kPassword)
+                    .toUtf8());
+        f.close();
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, [this] { log += process.readAll(); });
+        process.start(QStandardPaths::findExecutable("kamailio", {"/usr/sbin", "/usr/bin"}),
+                      {"-f", cfg, "-DD", "-E", "-m", "32", "-M", "4"});
+        if (!process.waitForStarted(3000)) {
+            return false;
+        }
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && !log.contains("SO_RCVBUF is finally")) {
+            QTest::qWait(20);
+        }
+        QTest::qWait(100);
+        return log.contains("SO_RCVBUF is finally");
+    }
+    int count(const QByteArray& what) const { return int(log.count(what)); }
+    ~Kamailio() {
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(1000);
+        }
+    }
+};
+
+SipConfig extension(const QString& password = kPassword) {
+    SipConfig c;
+    c.server = "127.0.0.1";
+    c.serverPort = kKamailioPort;
+    c.user = "3";
+    c.password = password;
+    c.expires = 60;
+    c.answerMs = 2000;
+    return c;
+}
+
+// sipsak sends one INVITE through the proxy to extension 3 and reports
+// every answer it sees.
+QByteArray placeCall(const QTemporaryDir& dir, const QByteArray& from, const QByteArray& extra,
+                     const QByteArray& callId) {
+    const QString file = dir.filePath("invite-" + QString::fromLatin1(callId.left(6)));
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    QByteArray m = "INVITE sip:3@127.0.0.1:" + QByteArray::number(kKamailioPort) +
+                   " SIP/2.0\r\n"
+                   "From: " +
+                   from +
+                   ";tag=t" + callId.left(6) +
+                   "\r\n"
+                   "To: <sip:3@127.0.0.1:" +
+                   QByteArray::number(kKamailioPort) +
+                   ">\r\n"
+                   "Call-ID: " +
+                   callId +
+                   "\r\n"
+                   "CSeq: 1 INVITE\r\n"
+                   "Contact: <sip:caller@127.0.0.1:" +
+                   QByteArray::number(kCallerPort) +
+                   ">\r\n"
+                   "Max-Forwards: 70\r\n" +
+                   extra + "Content-Length: 0\r\n\r\n";
+    f.write(m);
+    f.close();
+    QProcess sipsak;
+    sipsak.setProcessChannelMode(QProcess::MergedChannels);
+    sipsak.start("sipsak", {"-vv", "-f", file, "-l", QString::number(kCallerPort), "-s",
+                            QStringLiteral("sip:3@127.0.0.1:%1").arg(kKamailioPort)});
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (sipsak.state() != QProcess::NotRunning && t.elapsed() < 15000) {
+        QTest::qWait(20);
+        out += sipsak.readAll();
+    }
+    if (sipsak.state() != QProcess::NotRunning) {
+        sipsak.kill();
+        sipsak.waitForFinished(1000);
+    }
+    return out + sipsak.readAll();
+}
+
+} // namespace
+
+class TestSip : public QObject {
+    Q_OBJECT
+private slots:
+    void numberOfUser_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("national") << "0312345678" << "0312345678";
+        QTest::newRow("+81") << "+81312345678" << "0312345678";
+        QTest::newRow("+81 with hyphens") << "+81-3-1234-5678" << "0312345678";
+        QTest::newRow("+81 and a stray 0") << "+810312345678" << "0312345678";
+        QTest::newRow("another country keeps its digits") << "+14155550100" << "14155550100";
+        QTest::newRow("hyphens") << "03-1234-5678" << "0312345678";
+        QTest::newRow("no digits") << "alice" << "";
+        QTest::newRow("+81 alone") << "+81" << "";
+    }
+    void numberOfUser() {
+        QFETCH(QString, user);
+        QFETCH(QString, number);
+        QCOMPARE(sipNumberOfUser(user), number);
+    }
+
+    void callerOfInvite_data() {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("caller");
+        QTest::newRow("From") << invite("<sip:0312345678@127.0.0.1>") << "0312345678";
+        QTest::newRow("From with a display name")
+            << invite("\"Yamada\" <sip:0312345678@example.jp;user=phone>") << "0312345678";
+        QTest::newRow("P-Asserted-Identity before From")
+            << invite("<sip:100@127.0.0.1>", "P-Asserted-Identity: <sip:0698765432@ntt.jp>\r\n")
+            << "0698765432";
+        QTest::newRow("P-Asserted-Identity as tel: URI")
+            << invite("<sip:100@127.0.0.1>", "P-Asserted-Identity: <tel:+81-3-1234-5678>\r\n")
+            << "0312345678";
+        QTest::newRow("Remote-Party-ID before From")
+            << invite("<sip:100@127.0.0.1>",
+                      "Remote-Party-ID: <sip:0455556666@gw>;party=calling;screen=yes\r\n")
+            << "0455556666";
+        QTest::newRow("P-Asserted-Identity before Remote-Party-ID")
+            << invite("<sip:100@127.0.0.1>", "Remote-Party-ID: <sip:0455556666@gw>\r\n"
+                                             "P-Asserted-Identity: <sip:0698765432@gw>\r\n")
+            << "0698765432";
+        QTest::newRow("Remote-Party-ID with privacy")
+            << invite("<sip:100@127.0.0.1>",
+                      "Remote-Party-ID: <sip:0455556666@gw>;privacy=full\r\n")
+            << kWithheld;
+        QTest::newRow("+81 in From") << invite("<sip:+81312345678@127.0.0.1>") << "0312345678";
+        QTest::newRow("escaped +81 in From")
+            << invite("<sip:%2B81312345678@127.0.0.1>") << "0312345678";
+        QTest::newRow("anonymous")
+            << invite("\"Anonymous\" <sip:anonymous@anonymous.invalid>") << kWithheld;
+        QTest::newRow("Anonymous in capitals")
+            << invite("<sip:ANONYMOUS@127.0.0.1>") << kWithheld;
+        QTest::newRow("empty user part") << invite("<sip:127.0.0.1>") << kWithheld;
+        QTest::newRow("Privacy: id")
+            << invite("<sip:0312345678@127.0.0.1>", "Privacy: id\r\n") << kWithheld;
+        QTest::newRow("Privacy: none")
+            << invite("<sip:0312345678@127.0.0.1>", "Privacy: none\r\n") << "0312345678";
+        QTest::newRow("unreadable P-Asserted-Identity falls back to From")
+            << invite("<sip:0312345678@127.0.0.1>", "P-Asserted-Identity: <<<\r\n")
+            << "0312345678";
+        QTest::newRow("user part without digits") << invite("<sip:alice@127.0.0.1>") << "";
+        QTest::newRow("parameters in the user part")
+            << invite("<sip:0312345678;npdi;rn=99@127.0.0.1>") << "0312345678";
+    }
+    void callerOfInvite() {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, caller);
+        bool decoded = false;
+        QCOMPARE(sipCallerOf(message, &decoded), caller);
+        QVERIFY(decoded);
+    }
+
+    // Thousands of mutated INVITEs: every result is a number, the marker or
+    // nothing, and nothing crashes.
+    void mutatedInvites() {
+        const QList<QByteArray> seeds = {
+            invite("<sip:0312345678@127.0.0.1>"),
+            invite("<sip:100@x>", "P-Asserted-Identity: \"A\" <sip:+81312345678@gw>\r\n"),
+            invite("<sip:100@x>", "Remote-Party-ID: <sip:0455556666@gw>;privacy=off\r\n"),
+            invite("\"Anonymous\" <sip:anonymous@anonymous.invalid>", "Privacy: id\r\n"),
+        };
+        QRandomGenerator rng(23);
+        static const QRegularExpression digits("^[0-9]*$");
+        int decoded = 0;
+        for (int i = 0; i < 4000; ++i) {
+            QByteArray m = seeds[i % seeds.size()];
+            const int edits = 1 + int(rng.bounded(8));
+            for (int e = 0; e < edits && !m.isEmpty(); ++e) {
+                const int at = int(rng.bounded(m.size()));
+                switch (rng.bounded(5)) {
+                case 0: m[at] = char(rng.bounded(256)); break;
+                case 1: m.remove(at, int(rng.bounded(20))); break;
+                case 2: m.insert(at, QByteArray(int(rng.bounded(6)), "<>@:;%\"+\r\n"[rng.bounded(10)])); break;
+                case 3: m.insert(at, m.mid(int(rng.bounded(m.size())), int(rng.bounded(40)))); break;
+                default: m.truncate(at); break;
+                }
+            }
+            bool ok = false;
+            const QString r = sipCallerOf(m, &ok);
+            decoded += ok ? 1 : 0;
+            QVERIFY2(r == kWithheld || digits.match(r).hasMatch(),
+                     qPrintable(QString("%1 from\n%2").arg(r, QString::fromLatin1(m))));
+        }
+        QVERIFY2(decoded > 500, qPrintable(QString("only %1 mutants decoded").arg(decoded)));
+    }
+
+    void passwordFileIsTheUsersOnly() {
+        QTemporaryDir dir;
+        QVERIFY(!hasSipPassword(dir.path()));
+        QFile stale(sipPasswordPath(dir.path()));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("an old and longer password");
+        stale.close();
+        QVERIFY(stale.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QString error;
+        QVERIFY2(writeSipPassword(dir.path(), "geheim", &error), qPrintable(error));
+        QCOMPARE(readSipPassword(dir.path()), "geheim");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(sipPasswordPath(dir.path())).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        QVERIFY(!writeSipPassword(dir.filePath("missing/dir"), "x", &error));
+        QVERIFY(error.contains("missing/dir"));
+    }
+
+    // Only listening: an INVITE sent straight to the desk's port is
+    // answered 180 and handed on.
+    void listeningOnly() {
+        SipConfig c;
+        c.registering = false;
+        c.localAddress = "127.0.0.1";
+        c.localPort = 55068;
+        SipSource source(c);
+        QSignalSpy reported(&source, &LineSource::reported);
+        QVERIFY2(source.start(), qPrintable(source.problem()));
+        QCOMPARE(source.boundPort(), 55068);
+        // The same port a second time is refused, and said.
+        SipSource second(c);
+        QVERIFY(!second.start());
+        QVERIFY2(second.problem().contains("55068"), qPrintable(second.problem()));
+        if (QStandardPaths::findExecutable("sipsak").isEmpty()) {
+            QSKIP("sipsak is not installed");
+        }
+        QProcess sipsak;
+        QTemporaryDir dir;
+        QFile f(dir.filePath("invite"));
+        f.open(QIODevice::WriteOnly);
+        f.write(invite("<sip:0312345678@127.0.0.1>", {}, "listen-1@test"));
+        f.close();
+        sipsak.setProcessChannelMode(QProcess::MergedChannels);
+        sipsak.start("sipsak", {"-vv", "-f", f.fileName(), "-l", QString::number(kCallerPort),
+                                "-s", "sip:3@127.0.0.1:55068"});
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 3000);
+        QCOMPARE(reported.at(0).at(0).toString(), "0312345678");
+        sipsak.kill();
+        sipsak.waitForFinished(1000);
+    }
+
+    void callsThroughARegistrar_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("number in From") << QByteArray("<sip:0312345678@127.0.0.1>") << QByteArray()
+                                        << "0312345678";
+        QTest::newRow("number in P-Asserted-Identity")
+            << QByteArray("<sip:100@127.0.0.1>")
+            << QByteArray("P-Asserted-Identity: <sip:0698765432@127.0.0.1>\r\n") << "0698765432";
+        QTest::newRow("+81 form") << QByteArray("<sip:+81455556666@127.0.0.1>") << QByteArray()
+                                  << "0455556666";
+        QTest::newRow("anonymous")
+            << QByteArray("\"Anonymous\" <sip:anonymous@anonymous.invalid>") << QByteArray()
+            << kWithheld;
+    }
+    // Registered as extension 3 with its password; sipsak calls through the
+    // proxy. Each call reaches the intake; the caller sees 180, never 200,
+    // and the proxy, giving up on the unanswered call, cancels it.
+    void callsThroughARegistrar() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, extra);
+        QFETCH(QString, taken);
+        if (!Kamailio::available() || QStandardPaths::findExecutable("sipsak").isEmpty()) {
+            QSKIP("kamailio or sipsak is not installed");
+        }
+        Kamailio kamailio;
+        QVERIFY2(kamailio.start(), kamailio.log.constData());
+        SipSource source(extension());
+        core::Settings settings;
+        settings.着信認識 = true;
+        Intake intake(settings);
+        intake.attach(source);
+        QSignalSpy calls(&intake, &Intake::callArrived);
+        QVERIFY2(source.start(), qPrintable(source.problem()));
+        QTRY_VERIFY2_WITH_TIMEOUT(source.registered(), kamailio.log.constData(), 5000);
+        QCOMPARE(source.problem(), QString());
+
+        const QByteArray callId = QByteArray(QTest::currentDataTag()).toHex().left(12) + "@t";
+        QTemporaryDir dir;
+        const QByteArray seen = placeCall(dir, from, extra, callId);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.at(0).at(0).toString(), taken);
+        QVERIFY2(seen.contains("180 Ringing"), seen.constData());
+        QVERIFY2(!seen.contains("SIP/2.0 200"), seen.constData());
+        QVERIFY2(kamailio.log.contains("REQUEST CANCEL") || kamailio.log.contains("REPLY 487"),
+                 kamailio.log.constData());
+    }
+
+    // Registered again before the registration runs out, quietly.
+    void registersAgainBeforeExpiry() {
+        if (!Kamailio::available()) {
+            QSKIP("kamailio is not installed");
+        }
+        Kamailio kamailio;
+        QVERIFY2(kamailio.start(), kamailio.log.constData());
+        SipConfig c = extension();
+        c.expires = 2;
+        SipSource source(c);
+        QStringList said;
+        connect(&source, &LineSource::problemChanged, this,
+                [&said](const QString& p) { said << p; });
+        QVERIFY(source.start());
+        QTRY_VERIFY_WITH_TIMEOUT(source.registered(), 5000);
+        const int first = kamailio.count("REQUEST REGISTER");
+        QTest::qWait(4500);
+        QVERIFY2(kamailio.count("REQUEST REGISTER") >= first + 2,
+                 qPrintable(QString("%1 then %2").arg(first).arg(kamailio.count("REQUEST REGISTER"))));
+        QVERIFY(source.registered());
+        QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
+    }
+
+    // A wrong password is said, and not tried again in a tight loop.
+    void wrongPassword() {
+        if (!Kamailio::available()) {
+            QSKIP("kamailio is not installed");
+        }
+        Kamailio kamailio;
+        QVERIFY2(kamailio.start(), kamailio.log.constData());
+        SipConfig c = extension("wrong");
+        c.firstRetryMs = 100; // even with a short pause for other failures
+        SipSource source(c);
+        QStringList said;
+        connect(&source, &LineSource::problemChanged, this,
+                [&said](const QString& p) { said << p; });
+        QVERIFY(source.start());
+        QTRY_VERIFY_WITH_TIMEOUT(source.problem().contains("パスワード"), 5000);
+        QVERIFY(!source.registered());
+        QTest::qWait(3000);
+        const int registers = kamailio.count("REQUEST REGISTER");
+        QVERIFY2(registers >= 2 && registers <= 3,
+                 qPrintable(QString("%1 REGISTERs in 3 s: %2").arg(registers).arg(said.join(" | "))));
+    }
+
+    // Nobody at the registrar's port: said, and tried again after growing
+    // pauses.
+    void unreachableRegistrar() {
+        SipConfig c = extension();
+        c.serverPort = 55069;
+        c.answerMs = 300;
+        c.firstRetryMs = 200;
+        SipSource source(c);
+        QStringList said;
+        connect(&source, &LineSource::problemChanged, this,
+                [&said](const QString& p) { said << p; });
+        QVERIFY(source.start());
+        QTRY_VERIFY_WITH_TIMEOUT(said.size() >= 3, 5000);
+        QVERIFY2(said.at(0).contains("127.0.0.1:55069"), qPrintable(said.at(0)));
+        QVERIFY2(said.at(0).contains("0.2 秒後"), qPrintable(said.join('\n')));
+        QVERIFY2(said.at(1).contains("0.4 秒後"), qPrintable(said.join('\n')));
+        QVERIFY2(said.at(2).contains("0.8 秒後"), qPrintable(said.join('\n')));
+        QVERIFY(!source.registered());
+    }
+
+    void missingSettingsAreSaid() {
+        SipSource source(SipConfig{});
+        QVERIFY(!source.start());
+        QVERIFY(source.problem().contains("SIP サーバー"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSip)
+#include "tst_sip.moc"
