@@ -421,6 +421,40 @@ private slots:
         QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
     }
 
+    // cidmon --sip registers as the extension and prints what it sees.
+    void monitorPrintsTheCalls() {
+        if (!Kamailio::available() || QStandardPaths::findExecutable("sipsak").isEmpty()) {
+            QSKIP("kamailio or sipsak is not installed");
+        }
+        Kamailio kamailio;
+        QVERIFY2(kamailio.start(), kamailio.log.constData());
+        QTemporaryDir dir;
+        QFile pw(dir.filePath("pw"));
+        QVERIFY(pw.open(QIODevice::WriteOnly));
+        pw.write(kPassword.toUtf8());
+        pw.close();
+        QProcess mon;
+        mon.start(BIN_DIR "/cidmon",
+                  {"--sip", "--server", "127.0.0.1", "--sip-port", QString::number(kKamailioPort),
+                   "--user", "3", "--password-file", pw.fileName()});
+        QVERIFY(mon.waitForStarted());
+        QByteArray said;
+        QElapsedTimer t;
+        t.start();
+        while (!said.contains("registered") && t.elapsed() < 5000) {
+            mon.waitForReadyRead(100);
+            said += mon.readAllStandardError();
+        }
+        QVERIFY2(said.contains("registered"), said.constData());
+        placeCall(dir, "<sip:+81312345678@127.0.0.1>", {}, "monitor-1@t");
+        placeCall(dir, "<sip:anonymous@anonymous.invalid>", {}, "monitor-2@t");
+        mon.terminate();
+        QVERIFY(mon.waitForFinished(3000));
+        QCOMPARE(QString::fromLocal8Bit(mon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"0312345678", kWithheld}));
+        QVERIFY(!said.contains(kPassword.toUtf8()));
+    }
+
     // A wrong password is said, and not tried again in a tight loop.
     void wrongPassword() {
         if (!Kamailio::available()) {
