@@ -74,7 +74,7 @@ request_route {
     t_relay(); exit;
 }
 onreply_route {
-    xlog("L_NOTICE", "REPLY $rs $rr\n");
+    xlog("L_NOTICE", "REPLY $rs $rr to $rm\n");
 }
 )")
                     .arg(port)

@@ -274,6 +274,7 @@ private slots:
         QVERIFY2(!seen.contains("SIP/2.0 200"), seen.constData());
         QVERIFY2(kamailio.log.contains("REQUEST CANCEL") || kamailio.log.contains("REPLY 487"),
                  kamailio.log.constData());
+        QVERIFY(!kamailio.log.contains("REPLY 200 OK to INVITE"));
     }
 
     // Registered again before the registration runs out, quietly.
@@ -297,6 +298,51 @@ private slots:
                  qPrintable(QString("%1 then %2").arg(first).arg(kamailio.count("REQUEST REGISTER"))));
         QVERIFY(source.registered());
         QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
+    }
+
+    // baresip calls and hangs up at once: the proxy cancels the call to the
+    // extension, which ends it with 487 and never answers 200.
+    void callCancelledAtOnce() {
+        if (!Kamailio::available() || QStandardPaths::findExecutable("baresip").isEmpty()) {
+            QSKIP("kamailio or baresip is not installed");
+        }
+        Kamailio kamailio;
+        QVERIFY2(kamailio.start(), kamailio.log.constData());
+        SipSource source(extension());
+        QSignalSpy reported(&source, &LineSource::reported);
+        QVERIFY(source.start());
+        QTRY_VERIFY_WITH_TIMEOUT(source.registered(), 5000);
+        QTemporaryDir dir;
+        QFile config(dir.filePath("config"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("sip_listen 127.0.0.1:55063\n"
+                     "module_path /usr/lib/baresip/modules\n"
+                     "module g711.so\nmodule ausine.so\nmodule aufile.so\n"
+                     "module account.so\nmodule menu.so\n"
+                     "audio_source ausine,440\naudio_player aufile,/dev/null\n"
+                     "audio_alert aufile,/dev/null\n");
+        config.close();
+        QFile accounts(dir.filePath("accounts"));
+        QVERIFY(accounts.open(QIODevice::WriteOnly));
+        accounts.write("<sip:0455556666@127.0.0.1>;regint=0\n");
+        accounts.close();
+        QProcess baresip;
+        baresip.setProcessChannelMode(QProcess::MergedChannels);
+        baresip.start("baresip",
+                      {"-f", dir.path(), "-e",
+                       QStringLiteral("/dial sip:3@127.0.0.1:%1").arg(kKamailioPort), "-e",
+                       "/hangup", "-t", "3"});
+        QVERIFY(baresip.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(kamailio.log.contains("REPLY 487"), 5000);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported.at(0).at(0).toString(), "0455556666");
+        QVERIFY(kamailio.log.contains("REQUEST CANCEL"));
+        QVERIFY(kamailio.log.contains("REPLY 180 Ringing to INVITE"));
+        QVERIFY2(!kamailio.log.contains("REPLY 200 OK to INVITE"), kamailio.log.constData());
+        QVERIFY(baresip.waitForFinished(8000));
+        // The extension stays registered and takes the next call.
+        QVERIFY(source.registered());
+        QCOMPARE(source.problem(), QString());
     }
 
     // cidmon --sip registers as the extension and prints what it sees.
