@@ -162,6 +162,41 @@ private slots:
         QCOMPARE(data->scalar("select SIPポート from 自社情報").toInt(), 5060);
     }
 
+    // An adapter table without the line sources' rows gets them, as the
+    // shipped table has them; the other rows stay as they were.
+    void previousVersionGainsTheLineSourceAdapters() {
+        TestFiles files;
+        auto shipped = files.data();
+        auto rows = [](core::db::Database& d) {
+            QStringList out;
+            for (Recordset rs = d.openRecordset("select * from 通信マスタ order by No");
+                 !rs.eof(); rs.moveNext()) {
+                QStringList row;
+                for (const char* f : {"No", "TA", "NAdapter", "パリティ", "データビット",
+                                      "ボーレート", "ポート番号", "ストップビット"}) {
+                    row << rs.field(QString::fromUtf8(f)).toString();
+                }
+                out << row.join('|');
+            }
+            return out;
+        };
+        const QStringList expected = rows(*shipped);
+        QVERIFY(expected.size() >= 6);
+        QVERIFY(shipped->execute("delete * from 通信マスタ where No >= 5"));
+        QVERIFY(shipped->execute("update 通信マスタ set ボーレート = 4800 where No = 4"));
+        QVERIFY(shipped->execute("update 自社情報 set Version = '2.18'"));
+        shipped.reset();
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        QStringList want = expected;
+        want[3].replace("|9600|", "|4800|");
+        QCOMPARE(rows(*data), want);
+        // Stamped: a second start adds nothing.
+        core::createNewTable(*data, *work);
+        QCOMPARE(rows(*data), want);
+    }
+
     void withoutVersionInTheCatalogueTheUpgradeRunsEveryStart() {
         TestFiles files;
         makeOldDataDb(files.paths.dataDb);
