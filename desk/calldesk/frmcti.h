@@ -31,6 +31,8 @@ namespace callerid {
 class SerialLine;
 class Decoder;
 class LineEvents;
+class LineSource;
+class Intake;
 struct LineValues;
 } // namespace callerid
 namespace vx {
@@ -97,7 +99,7 @@ public:
 
     callerid::SerialLine& line() const { return *line_; }
     callerid::LineEvents& lineEvents() const { return *events_; }
-    // Empty while the line is open; otherwise why calls cannot be received.
+    // Empty while calls can be received; otherwise why not.
     QString lineStatus() const;
 
     // The list's current row (-1 when none) and moving it.
@@ -231,8 +233,11 @@ private:
 
     core::WorkTableModel* listModel_ = nullptr;
     core::WorkTableModel* numbersModel_ = nullptr;
+    std::unique_ptr<callerid::Intake> intake_;
     std::unique_ptr<callerid::SerialLine> line_;
     std::unique_ptr<callerid::LineEvents> events_;
+    // The modem or the IP phone line, when the settings name one.
+    std::unique_ptr<callerid::LineSource> source_;
     std::unique_ptr<callerid::LineValues> lineValues_;
     std::vector<ChainStep> chains_;
     std::vector<LeaveCheck> leaveChecks_;

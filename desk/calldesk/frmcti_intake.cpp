@@ -13,6 +13,7 @@
 #include "serialline.h"
 #include "settings.h"
 #include "showmsg.h"
+#include "sources/sources.h"
 #include "worktablemodel.h"
 
 #include <QApplication>
@@ -55,29 +56,8 @@ callerid::Decoder& FrmCti::decoder() {
 
 void FrmCti::openLine() {
     const core::Settings& s = core::settings();
-    line_ = std::make_unique<callerid::SerialLine>();
-    line_->setDataDir(core::paths().dataDir);
-    lineValues_ = std::make_unique<callerid::LineValues>();
-    callerid::LineValues& v = *lineValues_;
-    v.ta = s.TA;
-    v.nAdapter = s.NAdapter;
-    v.parity = s.パリティ.size() == 1 ? s.パリティ.toLower() : callerid::parityLetter(s.パリティ);
-    v.dataBits = s.データビット;
-    v.baud = s.ボーレート;
-    v.port = s.ポート番号;
-    v.stopBits = s.ストップビット;
-    callerid::SetCommInfo(dataDb(), v, *line_);
-    auto showFailure = [this](const QString& why) {
-        lineStatus_->setText(QStringLiteral("着信を受けられません: ") + why);
-        lineStatus_->show();
-    };
-    if (!callerid::openLine(*line_, v)) {
-        showFailure(line_->lastError());
-    }
-    connect(line_.get(), &callerid::SerialLine::lineFailed, this, showFailure);
-    events_ = std::make_unique<callerid::LineEvents>(*line_, s, decoder());
-    events_->showNotice = [](const QString& t) { ui::showNotice(QString(), t); };
-    connect(events_.get(), &callerid::LineEvents::restoreWindow, this, [this] {
+    intake_ = std::make_unique<callerid::Intake>(s);
+    connect(intake_.get(), &callerid::Intake::restoreWindow, this, [this] {
         if (cardMode()) {
             return; // the caller card shows the call; the desk stays where it is
         }
@@ -94,12 +74,48 @@ void FrmCti::openLine() {
             box->activateWindow();
         }
     });
-    connect(events_.get(), &callerid::LineEvents::callArrived, this,
+    connect(intake_.get(), &callerid::Intake::callArrived, this,
             [this](const QString& n) { Proc着信(n); });
+    // Said in red under the panels while calls cannot be received.
+    auto showProblem = [this](const QString& why) {
+        lineStatus_->setText(why.isEmpty() ? QString()
+                                           : QStringLiteral("着信を受けられません: ") + why);
+        lineStatus_->setVisible(!why.isEmpty());
+    };
+    callerid::LineSource* source = nullptr;
+    if (callerid::isOwnSource(s.NAdapter)) {
+        source_ = callerid::makeSource(s, dataDb(), core::paths().dataDir);
+        source = source_.get();
+    } else {
+        line_ = std::make_unique<callerid::SerialLine>();
+        line_->setDataDir(core::paths().dataDir);
+        lineValues_ = std::make_unique<callerid::LineValues>();
+        callerid::LineValues& v = *lineValues_;
+        v.ta = s.TA;
+        v.nAdapter = s.NAdapter;
+        v.parity =
+            s.パリティ.size() == 1 ? s.パリティ.toLower() : callerid::parityLetter(s.パリティ);
+        v.dataBits = s.データビット;
+        v.baud = s.ボーレート;
+        v.port = s.ポート番号;
+        v.stopBits = s.ストップビット;
+        callerid::SetCommInfo(dataDb(), v, *line_);
+        callerid::openLine(*line_, v);
+        events_ = std::make_unique<callerid::LineEvents>(*line_, s, decoder());
+        events_->showNotice = [](const QString& t) { ui::showNotice(QString(), t); };
+        source = events_.get();
+    }
+    if (!source) {
+        return;
+    }
+    intake_->attach(*source);
+    connect(source, &callerid::LineSource::problemChanged, this, showProblem);
+    source->start();
+    showProblem(source->problem());
 }
 
 QString FrmCti::lineStatus() const {
-    return lineStatus_->isVisible() || !line_->portOpen() ? lineStatus_->text() : QString();
+    return lineStatus_->isHidden() ? QString() : lineStatus_->text();
 }
 
 // ------------------------------------------------------------------ intake

@@ -32,6 +32,10 @@ inline const QString kInsV8 = QStringLiteral("ＩＮＳメイト Ｖ－８ＤＳ
 inline const QString kInsV30 = QStringLiteral("ＩＮＳメイト Ｖ－３０ＤＳＵ");
 inline const QString kNd30 = QStringLiteral("ナンバーディスプレイアダプタ３０");
 inline const QString kAlohaPc1 = QStringLiteral("アロハPC1");
+// Line sources beside the adapters: a modem that reports Japanese number
+// display, and an IP phone line on which the desk is an extension.
+inline const QString kModem = QStringLiteral("モデム(ナンバー・ディスプレイ)");
+inline const QString kSip = QStringLiteral("IP電話(SIP内線)");
 } // namespace models
 
 // mode 0: after the first marker; 2: before it (both: the whole text when

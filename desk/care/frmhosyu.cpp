@@ -1,5 +1,7 @@
 #include "frmhosyu.h"
 
+#include "decoder.h"
+
 #include "accessible.h"
 #include "fkeyrow.h"
 #include "hint.h"
@@ -97,7 +99,8 @@ void FrmHosyu::fillFixedLists() {
     cmbNAdapter_->addItems(
         {QStringLiteral("アロハPC1"), QStringLiteral("ＩＮＳメイト Ｖ－８ＤＳＵ"),
          QStringLiteral("ＩＮＳメイト Ｖ－３０ＤＳＵ"),
-         QStringLiteral("ナンバーディスプレイアダプタ３０"), QStringLiteral("その他")});
+         QStringLiteral("ナンバーディスプレイアダプタ３０"), callerid::models::kModem,
+         callerid::models::kSip, QStringLiteral("その他")});
     cmbNAdapter_->setEditText(QString());
 }
 

@@ -83,6 +83,7 @@ private:
     void readLineBoxes(const core::db::Recordset& rs);
     void entryLineBoxes(core::db::Recordset& rs);
     void clearLineBoxes();
+    void showPasswordKept();
     void showPortDevice();
     void lineBoxLeft(QObject* box);
 
@@ -115,6 +116,14 @@ private:
     QComboBox* cmbデータビット_ = nullptr;
     QComboBox* cmbストップビット_ = nullptr;
     QLabel* lblPortDevice_ = nullptr;
+    // the modem and the IP phone line
+    QLineEdit* txtモデム初期化_ = nullptr;
+    QLineEdit* txtSIPサーバー_ = nullptr;
+    QLineEdit* txtSIPポート_ = nullptr;
+    QLineEdit* txtSIPユーザー_ = nullptr;
+    QLineEdit* txtSIPパスワード_ = nullptr;
+    QCheckBox* chkSIP登録_ = nullptr;
+    QLineEdit* txtSIP待受ポート_ = nullptr;
     // データ一括削除
     QLineEdit* txt顧客コード_ = nullptr;
     QLineEdit* txt顧客_ = nullptr;

@@ -87,7 +87,21 @@ std::vector<Table> build() {
                   I("ポート番号"),
                   I("ストップビット"),
                   I("受信モード"),
-                  T("Version", 10)},
+                  T("Version", 10),
+                  // ---- 2.19: line sources beside the serial adapters ----
+                  // The modem's initialisation (commands separated by blanks).
+                  T("モデム初期化", 255),
+                  // The IP phone line: registrar host and port, the
+                  // extension's user name, registering or only listening,
+                  // and the local port (0: any). The password is kept in a
+                  // file of its own, never in the database.
+                  T("SIPサーバー", 100),
+                  L("SIPポート"),
+                  T("SIPユーザー", 50),
+                  B("SIP登録"),
+                  L("SIP待受ポート"),
+                  // ---- end of 2.19 ----
+                 },
                  {}});
     t.push_back({File::Data,
                  "通信マスタ",

@@ -132,6 +132,12 @@ void loadSettings(db::Database& data, Settings& s, const QString& defaultSoundPa
         }
     }
     text(rs, "迷惑電話サウンド", s.迷惑電話サウンド, &empty); // 2.19
+    text(rs, "モデム初期化", s.モデム初期化, &empty);
+    text(rs, "SIPサーバー", s.SIPサーバー, &empty);
+    number(rs, "SIPポート", s.SIPポート);
+    text(rs, "SIPユーザー", s.SIPユーザー, &empty);
+    flag(rs, "SIP登録", s.SIP登録, true);
+    number(rs, "SIP待受ポート", s.SIP待受ポート);
 }
 
 } // namespace core

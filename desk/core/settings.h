@@ -34,6 +34,15 @@ struct Settings {
     // other value (Null included) the warning sound.
     QString 迷惑電話サウンド;
     // ---- end of 2.19
+    // The line sources beside the adapters: the modem's initialisation
+    // (empty: the default), and the IP phone line. The SIP password lives in
+    // its own file (sippassword.h).
+    QString モデム初期化;
+    QString SIPサーバー;
+    qint32 SIPポート = 5060;
+    QString SIPユーザー;
+    bool SIP登録 = true;
+    qint32 SIP待受ポート = 0;
 };
 
 // ---- 2.19

@@ -11,6 +11,8 @@
 #include "decoder.h"
 #include "deskfixture.h"
 #include "framing.h"
+#include "sippeers.h"
+#include "sources/sippassword.h"
 
 using core::db::Recordset;
 
@@ -44,10 +46,10 @@ void pointPortAt(const core::Paths& paths, const QString& device) {
     conf.write(("1=" + device + "\n").toLocal8Bit());
 }
 
-bool simulate(const QString& device, const QStringList& caller) {
+bool simulate(const QString& device, const QStringList& caller,
+              const QString& model = QStringLiteral("アロハPC1")) {
     QProcess sim;
-    sim.start(BIN_DIR "/cidsim",
-              QStringList{"--adapter", "アロハPC1", "--device", device} + caller);
+    sim.start(BIN_DIR "/cidsim", QStringList{"--adapter", model, "--device", device} + caller);
     sim.waitForStarted();
     while (sim.state() != QProcess::NotRunning) {
         sim.waitForFinished(20);
@@ -489,6 +491,85 @@ private slots:
         f.open();
         QCOMPARE(f.listValue(0, "新規").toBool(), false);
         QCOMPARE((QStringList{f.listShown(0, "電話番号"), f.listShown(1, "電話番号")}), shown);
+    }
+
+    // A caller-ID modem instead of an adapter: cidsim plays it over a socat
+    // pair; the desk initialises it, takes each call and initialises it again.
+    void modemCallsReachTheDesk() {
+        SocatPair pair;
+        if (!pair.start()) {
+            QSKIP("socat is not installed");
+        }
+        DeskFixture f([](core::db::Database& d) {
+            addCustomer(d, 12, "モデムの客", {"0312345678"});
+            d.execute("update 自社情報 set TA = ?, NAdapter = ?, ボーレート = 115200, パリティ = "
+                      "'なし', データビット = 8, ストップビット = 1",
+                      {callerid::models::kModem, callerid::models::kModem});
+        });
+        pointPortAt(f.files.paths, pair.desk);
+        f.open();
+        QVERIFY(simulate(pair.adapter, {"0312345678"}, callerid::models::kModem));
+        QTRY_COMPARE_WITH_TIMEOUT(f.text("cmb顧客名"), QString("モデムの客"), 3000);
+        QCOMPARE(f.text("txt顧客コード"), "12");
+        // Answered in full, the modem is well: nothing in red.
+        QTRY_VERIFY2(f.desk->lineStatus().isEmpty(), qPrintable(f.desk->lineStatus()));
+        QTest::qWait(1100);
+        QVERIFY(simulate(pair.adapter, {"--withheld"}, callerid::models::kModem));
+        QTRY_COMPARE_WITH_TIMEOUT(f.listShown(0, "電話番号"), QString("非通知"), 3000);
+        QTest::qWait(1100);
+        // A call without a number raises the desk but is not taken in.
+        QVERIFY(simulate(pair.adapter, {"--reason", "O"}, callerid::models::kModem));
+        QTest::qWait(300);
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 2);
+    }
+
+    // The desk registered as extension 3 at a local Kamailio; a call placed
+    // by sipsak brings up its caller.
+    void ipPhoneCallsReachTheDesk() {
+        if (!sippeers::Kamailio::available() ||
+            QStandardPaths::findExecutable("sipsak").isEmpty()) {
+            QSKIP("kamailio or sipsak is not installed");
+        }
+        constexpr int kamailioPort = 55061;
+        sippeers::Kamailio kamailio(kamailioPort);
+        QVERIFY2(kamailio.start(), kamailio.log.constData());
+        DeskFixture f([](core::db::Database& d) {
+            addCustomer(d, 12, "内線の客", {"0312345678"});
+            d.execute("update 自社情報 set TA = ?, NAdapter = ?, SIPサーバー = '127.0.0.1', "
+                      "SIPポート = ?, SIPユーザー = '3', SIP登録 = True",
+                      {callerid::models::kSip, callerid::models::kSip, kamailioPort});
+        });
+        QString error;
+        QVERIFY2(callerid::writeSipPassword(f.files.paths.dataDir, sippeers::kPassword, &error),
+                 qPrintable(error));
+        f.open();
+        QTRY_VERIFY_WITH_TIMEOUT(kamailio.log.contains("REQUEST REGISTER"), 3000);
+        QTest::qWait(300);
+        QVERIFY2(f.desk->lineStatus().isEmpty(), qPrintable(f.desk->lineStatus()));
+        QTemporaryDir dir;
+        const QByteArray seen = sippeers::placeCall(kamailioPort, 55066, dir,
+                                                    "<sip:+81312345678@127.0.0.1>", {}, "desk-1@t");
+        QTRY_COMPARE_WITH_TIMEOUT(f.text("cmb顧客名"), QString("内線の客"), 3000);
+        QCOMPARE(f.text("txt顧客コード"), "12");
+        QVERIFY2(seen.contains("180 Ringing") && !seen.contains("SIP/2.0 200"), seen.constData());
+        QTRY_COMPARE(f.data().scalar("select count(*) from 着信履歴 where code = 12").toInt(), 1);
+    }
+
+    // Nobody at the registrar: the desk says so in red under its panels.
+    void unreachableRegistrarIsSaid() {
+        DeskFixture f([](core::db::Database& d) {
+            d.execute("update 自社情報 set TA = ?, NAdapter = ?, SIPサーバー = '127.0.0.1', "
+                      "SIPポート = 55065, SIPユーザー = '3', SIP登録 = True",
+                      {callerid::models::kSip, callerid::models::kSip});
+        });
+        f.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.desk->lineStatus().isEmpty(), 12000);
+        const QString said = f.desk->lineStatus();
+        QVERIFY2(said.startsWith("着信を受けられません: ") && said.contains("127.0.0.1:55065") &&
+                     said.contains("秒後にもう一度登録します"),
+                 qPrintable(said));
+        auto* label = f.child<QLabel>("lblLineStatus");
+        QVERIFY(label->styleSheet().contains("#b00000"));
     }
 
     void aLoggedCallSurvivesAKilledProgram() {

@@ -106,6 +106,16 @@ private slots:
         QTest::newRow("stop bits emptied keeps them") << "cmbストップビット"
                                                       << ""
                                                       << "ストップビット" << QVariant(2);
+        QTest::newRow("modem initialisation typed")
+            << "txtモデム初期化" << "ATZ AT#CID=1" << "モデム初期化" << QVariant("ATZ AT#CID=1");
+        QTest::newRow("modem initialisation emptied is Null")
+            << "txtモデム初期化" << "" << "モデム初期化" << QVariant();
+        QTest::newRow("SIP server typed")
+            << "txtSIPサーバー" << "192.168.1.1" << "SIPサーバー" << QVariant("192.168.1.1");
+        QTest::newRow("SIP port typed") << "txtSIPポート" << "5070" << "SIPポート" << QVariant(5070);
+        QTest::newRow("extension typed") << "txtSIPユーザー" << "3" << "SIPユーザー" << QVariant("3");
+        QTest::newRow("listening port emptied is Null")
+            << "txtSIP待受ポート" << "" << "SIP待受ポート" << QVariant();
     }
     void registeringStoresEachControl() {
         QFETCH(QString, control);
@@ -335,6 +345,12 @@ private slots:
         QCOMPARE(core::settings().パリティ, "なし");
 
         // Another adapter: the screen only.
+        f.type("cmbNAdapter", "モデム(ナンバー・ディスプレイ)");
+        leave(f.child<QComboBox>("cmbNAdapter"));
+        QCOMPARE(f.text("cmbボーレート"), "115200");
+        QCOMPARE(f.text("cmbパリティ"), "なし");
+        QCOMPARE(f.text("cmbデータビット"), "8");
+        QCOMPARE(f.text("cmbストップビット"), "1");
         f.type("cmbNAdapter", "ナンバーディスプレイアダプタ３０");
         leave(f.child<QComboBox>("cmbNAdapter"));
         QCOMPARE(f.text("cmbTA"), "なし");
@@ -357,6 +373,62 @@ private slots:
         QCOMPARE(core::settings().パリティ, "偶数");
         QCOMPARE(core::settings().データビット, qint16(7));
         QCOMPARE(f.stored("NAdapter").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
+    }
+
+    // The IP phone line's settings: stored in the row, the password in its
+    // own file that only the user may read, and never shown back.
+    void theIpPhoneLine() {
+        CareFixture f;
+        f.open();
+        QStringList offered;
+        auto* adapters = f.child<QComboBox>("cmbNAdapter");
+        for (int i = 0; i < adapters->count(); ++i) {
+            offered << adapters->itemText(i);
+        }
+        QVERIFY(offered.contains("モデム(ナンバー・ディスプレイ)"));
+        QVERIFY(offered.contains("IP電話(SIP内線)"));
+        QCOMPARE(offered.last(), "その他");
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->accessibleName(), "内線パスワード");
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->placeholderText(), QString());
+
+        f.type("cmbNAdapter", "IP電話(SIP内線)");
+        leave(adapters);
+        f.type("txtSIPサーバー", "192.168.1.1");
+        f.type("txtSIPユーザー", "3");
+        f.type("txtSIPパスワード", "himitsu");
+        f.child<QCheckBox>("chkSIP登録")->setChecked(false);
+        f.type("txtSIP待受ポート", "5062");
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("NAdapter").toString(), "IP電話(SIP内線)");
+        QCOMPARE(f.stored("SIPサーバー").toString(), "192.168.1.1");
+        QCOMPARE(f.stored("SIPユーザー").toString(), "3");
+        QCOMPARE(f.stored("SIP登録").toBool(), false);
+        QCOMPARE(f.stored("SIP待受ポート").toInt(), 5062);
+        QCOMPARE(core::settings().SIP待受ポート, 5062);
+        // In a file of the user's own.
+        QFile kept(f.files.paths.dataDir + "sip-password");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("himitsu"));
+        QCOMPARE(kept.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                       QFile::WriteOther),
+                 QFile::Permissions());
+        // Not shown back: the box only says that one is kept.
+        QCOMPARE(f.text("txtSIPパスワード"), QString());
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->placeholderText(), "(保存済み)");
+
+        // Registering again without typing one keeps it.
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        kept.seek(0);
+        QCOMPARE(kept.readAll(), QByteArray("himitsu"));
+        // Reopened: the fields come back, the password does not.
+        f.screen.reset();
+        f.open();
+        QCOMPARE(f.text("txtSIPサーバー"), "192.168.1.1");
+        QVERIFY(!f.checked("chkSIP登録"));
+        QCOMPARE(f.text("txtSIPパスワード"), QString());
     }
 
     void leavingTheTerminalAdapterBox_data() {

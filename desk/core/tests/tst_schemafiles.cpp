@@ -55,7 +55,10 @@ private slots:
                                      "履歴自動削除 着信読込 着信フォーム 着信サウンド "
                                      "着信サウンドパス TA NAdapter パリティ データビット "
                                      "ボーレート ポート番号 ストップビット 受信モード Version "
-                                     "迷惑電話サウンド";
+                                     "迷惑電話サウンド "
+                                     "モデム初期化 SIPサーバー SIPポート SIPユーザー SIP登録 "
+                                     "SIP待受ポート";
+
         QTest::newRow("adapters")
             << "通信マスタ"
             << "No TA NAdapter パリティ データビット ボーレート ポート番号 ストップビット";
@@ -119,6 +122,15 @@ private slots:
         QCOMPARE(aloha.field("データビット").toInt(), 7);
         QCOMPARE(aloha.field("ストップビット").toInt(), 1);
         QCOMPARE(aloha.field("ポート番号").toInt(), 1);
+        // The modem runs at 115200,N,8,1.
+        Recordset modem = data->openRecordset(
+            "select * from 通信マスタ where NAdapter = 'モデム(ナンバー・ディスプレイ)'");
+        QVERIFY(!modem.eof());
+        QCOMPARE(modem.field("No").toInt(), 5);
+        QCOMPARE(modem.field("ボーレート").toInt(), 115200);
+        QCOMPARE(modem.field("パリティ").toString(), "なし");
+        QCOMPARE(modem.field("データビット").toInt(), 8);
+        QCOMPARE(modem.field("ストップビット").toInt(), 1);
         for (const char* model : {"ＩＮＳメイト Ｖ－８ＤＳＵ", "ＩＮＳメイト Ｖ－３０ＤＳＵ"}) {
             QCOMPARE(data->scalar("select count(*) from 通信マスタ where TA = ?",
                                   {QString::fromUtf8(model)})

@@ -174,6 +174,71 @@ private slots:
         QVERIFY2(data->integrityCheck(&detail), qPrintable(detail));
     }
 
+    // A file of the previous version gains the line-source settings and
+    // keeps its settings row.
+    void previousVersionGainsTheLineSourceFields() {
+        TestFiles files;
+        {
+            auto data = files.data();
+            for (const char* f : {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー",
+                                  "SIP登録", "SIP待受ポート"}) {
+                QVERIFY2(data->executeNative(QStringLiteral("ALTER TABLE 自社情報 DROP COLUMN ") +
+                                             QString::fromUtf8(f)),
+                         f);
+            }
+            QVERIFY(data->execute("update 自社情報 set Version = '2.18', TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ'"));
+            QVERIFY(!core::isCurrentSchema(*data));
+        }
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        const QStringList have = fieldsOf(*data, "自社情報");
+        for (const char* f :
+             {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー", "SIP登録", "SIP待受ポート"}) {
+            QVERIFY2(have.contains(QString::fromUtf8(f)), f);
+        }
+        QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
+        QCOMPARE(data->scalar("select TA from 自社情報").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
+        QCOMPARE(data->scalar("select Version from 自社情報").toString(), core::schema::kVersion);
+        QVERIFY(data->execute("update 自社情報 set SIPポート = 5060, モデム初期化 = 'ATZ'"));
+        QCOMPARE(data->scalar("select SIPポート from 自社情報").toInt(), 5060);
+    }
+
+    // An adapter table without the line sources' rows gets them, as the
+    // shipped table has them; the other rows stay as they were.
+    void previousVersionGainsTheLineSourceAdapters() {
+        TestFiles files;
+        auto shipped = files.data();
+        auto rows = [](core::db::Database& d) {
+            QStringList out;
+            for (Recordset rs = d.openRecordset("select * from 通信マスタ order by No");
+                 !rs.eof(); rs.moveNext()) {
+                QStringList row;
+                for (const char* f : {"No", "TA", "NAdapter", "パリティ", "データビット",
+                                      "ボーレート", "ポート番号", "ストップビット"}) {
+                    row << rs.field(QString::fromUtf8(f)).toString();
+                }
+                out << row.join('|');
+            }
+            return out;
+        };
+        const QStringList expected = rows(*shipped);
+        QVERIFY(expected.size() >= 6);
+        QVERIFY(shipped->execute("delete * from 通信マスタ where No >= 5"));
+        QVERIFY(shipped->execute("update 通信マスタ set ボーレート = 4800 where No = 4"));
+        QVERIFY(shipped->execute("update 自社情報 set Version = '2.18'"));
+        shipped.reset();
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        QStringList want = expected;
+        want[3].replace("|9600|", "|4800|");
+        QCOMPARE(rows(*data), want);
+        // Stamped: a second start adds nothing.
+        core::createNewTable(*data, *work);
+        QCOMPARE(rows(*data), want);
+    }
+
     void withoutVersionInTheCatalogueTheUpgradeRunsEveryStart() {
         TestFiles files;
         makeOldDataDb(files.paths.dataDb);
