@@ -42,11 +42,13 @@ int main(int argc, char** argv) {
     }
     callerid::Decoder decoder;
     callerid::LineEvents events(line, settings, decoder);
+    callerid::Intake intake(settings);
+    intake.attach(events);
 
     std::vector<double> toNumber, toAck;
     QElapsedTimer clock;
     qint64 handedAt = 0;
-    QObject::connect(&events, &callerid::LineEvents::callArrived,
+    QObject::connect(&intake, &callerid::Intake::callArrived,
                      [&](const QString&) { handedAt = clock.nsecsElapsed(); });
     for (int i = 0; i < reports; ++i) {
         const QByteArray report =

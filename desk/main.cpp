@@ -7,8 +7,13 @@
 #include "frmhosyu.h"
 #include "frmkokyakulist.h"
 #include "frmmainmenu.h"
+#include "frmtokei.h"
 #include "frmtyakusinlist.h"
+#include "retention.h"
 #include "screens.h"
+#include "settings.h"
+#include "startup.h"
+#include "tray.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +30,7 @@ int main(int argc, char** argv) {
                                  [] { return new desk::FrmKokyakuList; });
     ui::screens().registerScreen(QStringLiteral("FrmCodeMaster"),
                                  [] { return new masters::FrmCodeMaster; });
+    ui::screens().registerScreen(QStringLiteral("FrmTokei"), [] { return new stats::FrmTokei; });
     std::unique_ptr<ui::FrmMainMenu> menu;
     const core::Paths paths =
         core::Paths::resolve(QCoreApplication::applicationDirPath(), QDir::homePath());
@@ -35,5 +41,11 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
+    // Where the desktop has a tray, the program shows there whether it takes calls.
+    desk::DeskTray tray;
+    // Old calls go once a day: now, and at each midnight while the program runs.
+    care::RetentionSchedule retention([] { return core::dataDb(); },
+                                      [] { return core::settings().履歴自動削除; });
+    retention.start();
     return app.exec();
 }

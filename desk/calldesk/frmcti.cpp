@@ -61,6 +61,11 @@ bool& FrmCti::activatedFlag() {
     return flag;
 }
 
+QSet<QDateTime>& FrmCti::justArrived() {
+    static QSet<QDateTime> moments;
+    return moments;
+}
+
 FrmCti::FrmCti(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("FrmCti"));
@@ -80,6 +85,7 @@ FrmCti::FrmCti(QWidget* parent)
         refreshList();
     }
     connectCommands();
+    SetUpPopUp();
 }
 
 FrmCti::~FrmCti() = default;

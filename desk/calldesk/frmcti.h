@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QTime>
 #include <QWidget>
 #include <functional>
@@ -24,11 +25,14 @@ class QFrame;
 
 namespace core {
 class WorkTableModel;
-}
+struct CurrentCustomer;
+} // namespace core
 namespace callerid {
 class SerialLine;
 class Decoder;
 class LineEvents;
+class LineSource;
+class Intake;
 struct LineValues;
 } // namespace callerid
 namespace vx {
@@ -39,6 +43,8 @@ namespace desk {
 
 class DateBox;
 class TimeBox;
+class NuisanceBand;
+class CardStack;
 
 class FrmCti : public QWidget {
 public:
@@ -93,7 +99,7 @@ public:
 
     callerid::SerialLine& line() const { return *line_; }
     callerid::LineEvents& lineEvents() const { return *events_; }
-    // Empty while the line is open; otherwise why calls cannot be received.
+    // Empty while calls can be received; otherwise why not.
     QString lineStatus() const;
 
     // The list's current row (-1 when none) and moving it.
@@ -104,9 +110,27 @@ public:
 
     // Whether the desk was activated since it was last loaded (run-wide).
     static bool& activatedFlag();
+    // Moments of listed calls that have just arrived: neither registered at
+    // the desk nor reloaded from the log since. Run-wide, as the list is.
+    static QSet<QDateTime>& justArrived();
     // The decoder of the line's reports; its repeat filter remembers the
     // last number for the whole run, across openings of the desk.
     static callerid::Decoder& decoder();
+
+    // ---- at the pop-up (frmcti_nuisance.cpp): nuisance flags, the caller
+    // card of the simple waiting screen, the tray and the notification.
+    void SetUpPopUp();
+    // The call sound, or for a flagged caller the warning sound or silence.
+    void PlayArrivalSound(const QString& number);
+    // After the call is shown and logged: the band, the card, the notification.
+    void ShowArrival(const QString& number, const QDateTime& moment);
+    // 着信フォーム "簡易画面": a call shows a card and leaves the desk where it is.
+    static bool cardMode();
+    // The desk brought forward on a listed call (a card's click or Enter).
+    void OpenCall(const QDateTime& moment);
+    NuisanceBand* nuisanceBand() const { return nuisanceBand_; }
+    CardStack* cardStack() const { return cards_; }
+    // ---- end of the pop-up
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -114,6 +138,30 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // What the operator saw when an operation asked its question. A call
+    // taken in while the box is open fills the screen with its own caller;
+    // the operation then still acts on exactly this.
+    struct Seen {
+        QString name, code, ふりがな, 郵便番号, 住所1, 住所2, 敬称, Email, 顧客メモ;
+        std::vector<std::pair<QString, QString>> numbers; // phone name, number
+        QString gridNumber;                               // the numbers grid's current row
+        std::optional<QDateTime> moment;                  // the call fields' call
+        int calls = 0;                                    // calls taken in so far
+    };
+    Seen seen() const;
+    // Whether a call was taken in since s was seen.
+    bool callCameSince(const Seen& s) const { return callsTaken_ != s.calls; }
+    // Shows the caller of the latest call again, as its arrival did.
+    void showLatestCaller();
+    // What storing a customer did: nothing (No), the panel stored, or the
+    // numbers attached to a stored customer the panel did not show.
+    enum class Stored { Nothing, Customer, NumbersAttached };
+    Stored storeCustomer(const QString& name);
+    void entryNumbers(qint32 code, const QString& name,
+                      const std::vector<std::pair<QString, QString>>& rows, int firstNo);
+    void reEntryCalls(const QString& name, qint32 code);
+    void showCustomer(const core::CurrentCustomer& c);
+
     // A field of the chains: where Enter or Right and Left move the focus.
     struct ChainStep {
         QWidget* field;
@@ -185,18 +233,26 @@ private:
 
     core::WorkTableModel* listModel_ = nullptr;
     core::WorkTableModel* numbersModel_ = nullptr;
+    std::unique_ptr<callerid::Intake> intake_;
     std::unique_ptr<callerid::SerialLine> line_;
     std::unique_ptr<callerid::LineEvents> events_;
+    // The modem or the IP phone line, when the settings name one.
+    std::unique_ptr<callerid::LineSource> source_;
     std::unique_ptr<callerid::LineValues> lineValues_;
     std::vector<ChainStep> chains_;
     std::vector<LeaveCheck> leaveChecks_;
     // Calls taken in so far; tells a step that paused whether a call came.
     int callsTaken_ = 0;
+    // The latest call taken in: its number as received and its moment.
+    QString lastCallNumber_;
+    QDateTime lastCallMoment_;
     bool nameWasUnregistered_ = false;
+    // The customer name a call put into the name field while it had the focus.
+    QString nameShownByCall_;
     bool closing_ = false;
+    // the pop-up
+    NuisanceBand* nuisanceBand_ = nullptr;
+    CardStack* cards_ = nullptr;
 };
-
-inline const QString kNotified = QStringLiteral("非通知");
-inline const QString kPublicPhoneText = QStringLiteral("公衆電話");
 
 } // namespace desk

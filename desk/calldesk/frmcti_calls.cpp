@@ -5,6 +5,7 @@
 
 #include "database.h"
 #include "datebox.h"
+#include "decoder.h"
 #include "lookups.h"
 #include "settings.h"
 #include "showmsg.h"
@@ -142,7 +143,9 @@ void FrmCti::Entry着信履歴toWork(bool check) {
             rs.setField(QStringLiteral("時間"), t->time());
             rs.setField(QStringLiteral("日付時間"), *t);
             rs.setField(QStringLiteral("新規"), true);
-            rs.update();
+            if (rs.update()) {
+                justArrived().remove(*t); // registered: its row may now be deleted
+            }
         }
     }
     refreshList();
@@ -175,24 +178,18 @@ void FrmCti::Entry着信履歴toMaster() {
                           rows.field(QStringLiteral("時間")).toDateTime().time());
         Recordset rs = dataDb().openRecordset(
             QStringLiteral("select * from 着信履歴 where 日付 = ?"), Kind::Dynaset, {t});
-        if (!rs.isOpen()) {
+        // Only calls still in the log are brought up to date: a call missing
+        // there was deleted (in the call history list, say) and stays so.
+        if (!rs.isOpen() || rs.eof()) {
             continue;
         }
-        const bool adding = rs.eof();
-        adding ? rs.addNew() : rs.edit();
+        rs.edit();
         for (const char* f : {"名称", "電話番号", "担当", "用件1", "用件2", "用件メモ", "済"}) {
             rs.setField(QString::fromUtf8(f), rows.field(QString::fromUtf8(f)));
         }
-        // A row without a code never empties the code the log holds; a call
-        // the log lost entirely comes back under its customer's code, or
-        // the 0 of an unregistered caller.
+        // A row without a code never empties the code the log holds.
         if (const QVariant code = rows.field(QStringLiteral("code")); !code.isNull()) {
             rs.setField(QStringLiteral("code"), code);
-        } else if (adding) {
-            const QVariant owner =
-                dataDb().scalar(QStringLiteral("select code from 顧客マスタ where 名称 = ?"),
-                                {rows.field(QStringLiteral("名称"))});
-            rs.setField(QStringLiteral("code"), owner.isNull() ? 0 : owner.toInt());
         }
         rs.setField(QStringLiteral("日付"), t);
         rs.update();
@@ -257,8 +254,10 @@ void FrmCti::Read用件(int dir) {
 }
 
 void FrmCti::Delete用件() {
-    const auto t = callMoment();
-    if (txt顧客コード_->text().isEmpty() || !t) {
+    // The customer and the call are taken before asking: a call may fill
+    // the screen with its own while the box is open.
+    const Seen s = seen();
+    if (s.code.isEmpty() || !s.moment) {
         return;
     }
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("伝票確認2"),
@@ -266,23 +265,40 @@ void FrmCti::Delete用件() {
         return;
     }
     dataDb().execute(QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
-                     {cmb顧客名_->currentText(), *t});
-    Clear用件();
+                     {s.name, *s.moment});
+    const bool moved = callCameSince(s);
+    if (!moved) {
+        Clear用件();
+    }
     Read着信データ();
+    if (moved || callCameSince(s)) {
+        showLatestCaller();
+        return;
+    }
     cmb顧客名_->setFocus();
 }
 
 void FrmCti::ReEntry着信名称() {
-    const QString name = cmb顧客名_->currentText();
-    if (name.isEmpty() || noCustomerCode()) {
+    if (noCustomerCode()) {
         return;
     }
-    const qint32 code = txt顧客コード_->text().toInt();
+    reEntryCalls(cmb顧客名_->currentText(), txt顧客コード_->text().toInt());
+}
+
+void FrmCti::reEntryCalls(const QString& name, qint32 code) {
+    if (name.isEmpty() || code == 0) {
+        return;
+    }
     QStringList numbers;
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
          !rs.eof(); rs.moveNext()) {
-        numbers << text(rs.field(QStringLiteral("電話番号")));
+        const QString n = text(rs.field(QStringLiteral("電話番号")));
+        // A marker stored in earlier days names no caller: the withheld and
+        // public calls of others stay unregistered.
+        if (!n.isEmpty() && !callerid::isMarker(n)) {
+            numbers << n;
+        }
     }
     for (const QString& n : numbers) {
         dataDb().execute(QStringLiteral("update 着信履歴 set 名称 = ?, code = ? where 電話番号 = ? "

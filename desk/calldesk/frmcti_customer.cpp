@@ -7,6 +7,7 @@
 #include "clszipora.h"
 #include "database.h"
 #include "datebox.h"
+#include "decoder.h"
 #include "lookups.h"
 #include "paths.h"
 #include "settings.h"
@@ -29,11 +30,19 @@ namespace desk {
 
 void FrmCti::nameFocusIn() {
     nameWasUnregistered_ = cmb顧客名_->currentText() == kUnregistered;
+    nameShownByCall_.clear();
 }
 
 void FrmCti::nameLookup() {
     const QString name = cmb顧客名_->currentText();
     if (name == kUnregistered || nameWasUnregistered_) {
+        return;
+    }
+    // The caller a call showed while the field had the focus, left as it
+    // was: the panel shows that customer already, and looking it up again
+    // would clear the call's fields (its time, its number) under the
+    // operator's hands.
+    if (!nameShownByCall_.isEmpty() && name == nameShownByCall_) {
         return;
     }
     if (name.isEmpty()) {
@@ -122,27 +131,25 @@ void FrmCti::SeekTelNo(const QString& tel, std::optional<QDate> day, std::option
     c.code = code.toInt();
     core::Read顧客(dataDb(), QStringLiteral("code"));
     if (c.code != 0) {
-        txt顧客コード_->setText(QString::number(c.code));
-        cmb顧客名_->setEditText(c.名称);
-        txtふりがな_->setText(c.ふりがな);
-        txt住所1_->setText(c.住所1);
-        txt住所2_->setText(c.住所2);
-        txt郵便番号_->setText(c.郵便番号);
-        cmb敬称_->setEditText(c.敬称);
-        txtEmail_->setText(c.Email);
-        txt顧客メモ_->setText(c.顧客メモ);
+        showCustomer(c);
         lbl顧客名_->setText(c.名称);
+        if (cmb顧客名_->hasFocus()) {
+            nameShownByCall_ = c.名称;
+        }
         Read電話番号();
     } else {
         cmb顧客名_->setEditText(kUnregistered);
+        // The previous caller's name does not stay over this call.
+        lbl顧客名_->clear();
         // The field may hold the focus already: it now reads "名称未登録" as
         // if it had just received it, so typing the caller's name over it
         // looks nothing up and keeps the caller's number in the grid.
         if (cmb顧客名_->hasFocus()) {
             nameWasUnregistered_ = true;
         }
+        // A withheld or public call has no number a customer could keep.
         const int row = std::max(0, grid電話番号_->currentIndex().row());
-        if (row < numbersModel_->rowCount()) {
+        if (!callerid::isMarker(tel) && row < numbersModel_->rowCount()) {
             numbersModel_->setData(numbersModel_->index(row, 0), QString());
             numbersModel_->setData(numbersModel_->index(row, 1), tel);
         }
@@ -170,6 +177,7 @@ void FrmCti::Clear顧客情報画面() {
     Clear電話番号();
     ReadTelName();
     nameWasUnregistered_ = false;
+    nameShownByCall_.clear();
 }
 
 void FrmCti::FindCustomer() {
@@ -195,19 +203,49 @@ void FrmCti::FindCustomer() {
         // Not found leaves the record as it was: show nothing rather than
         // the previous customer under a wrong code.
         if (c.code != 0) {
-            cmb顧客名_->setEditText(c.名称);
-            txt顧客コード_->setText(QString::number(c.code));
-            txtふりがな_->setText(c.ふりがな);
-            txt住所1_->setText(c.住所1);
-            txt住所2_->setText(c.住所2);
-            txt郵便番号_->setText(c.郵便番号);
-            cmb敬称_->setEditText(c.敬称);
-            txtEmail_->setText(c.Email);
-            txt顧客メモ_->setText(c.顧客メモ);
+            showCustomer(c);
             Read電話番号();
         }
     }
     cmb顧客名_->setFocus();
+}
+
+void FrmCti::showCustomer(const core::CurrentCustomer& c) {
+    txt顧客コード_->setText(QString::number(c.code));
+    cmb顧客名_->setEditText(c.名称);
+    txtふりがな_->setText(c.ふりがな);
+    txt住所1_->setText(c.住所1);
+    txt住所2_->setText(c.住所2);
+    txt郵便番号_->setText(c.郵便番号);
+    cmb敬称_->setEditText(c.敬称);
+    txtEmail_->setText(c.Email);
+    txt顧客メモ_->setText(c.顧客メモ);
+}
+
+FrmCti::Seen FrmCti::seen() const {
+    Seen s;
+    s.calls = callsTaken_;
+    s.name = cmb顧客名_->currentText();
+    s.code = txt顧客コード_->text();
+    s.ふりがな = txtふりがな_->text();
+    s.郵便番号 = txt郵便番号_->text();
+    s.住所1 = txt住所1_->text();
+    s.住所2 = txt住所2_->text();
+    s.敬称 = cmb敬称_->currentText();
+    s.Email = txtEmail_->text();
+    s.顧客メモ = txt顧客メモ_->text();
+    // In table order, as the numbers are saved.
+    for (Recordset rs = workDb().openRecordset(QStringLiteral("select * from w電話番号"));
+         !rs.eof(); rs.moveNext()) {
+        s.numbers.emplace_back(text(rs.field(QStringLiteral("電話名称"))),
+                               text(rs.field(QStringLiteral("電話番号"))));
+    }
+    const int row = std::max(0, grid電話番号_->currentIndex().row());
+    if (row < numbersModel_->rowCount()) {
+        s.gridNumber = text(numbersModel_->value(row, QStringLiteral("電話番号")));
+    }
+    s.moment = callMoment();
+    return s;
 }
 
 void FrmCti::RegisterCustomer() {
@@ -221,62 +259,112 @@ void FrmCti::RegisterCustomer() {
         cmb顧客名_->setFocus();
         return;
     }
-    Entry顧客マスタ(name);
+    const int calls = callsTaken_;
+    const Stored stored = storeCustomer(name);
     SetComb(QStringLiteral("顧客"));
+    if (callsTaken_ != calls) {
+        // The screen belongs to the call that came meanwhile.
+        showLatestCaller();
+        return;
+    }
     Clear顧客情報画面();
     Clear用件();
+    if (stored == Stored::NumbersAttached) {
+        // The number went to a customer the panel did not show: show it,
+        // with the number among its own.
+        core::CurrentCustomer& c = core::currentCustomer();
+        c.code = 0;
+        c.名称 = name;
+        core::Read顧客(dataDb(), QStringLiteral("名称"));
+        if (c.code != 0) {
+            showCustomer(c);
+            Read電話番号();
+        }
+        cmb顧客名_->setFocus();
+    }
 }
 
 void FrmCti::Entry顧客マスタ(const QString& name) {
+    storeCustomer(name);
+}
+
+FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
     if (name.isEmpty()) {
-        return;
+        return Stored::Nothing;
     }
+    // Taken before asking: a call may fill the panel while the box is open.
+    const Seen s = seen();
     if (!ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("確認"), name)) {
-        return;
+        return Stored::Nothing;
     }
-    // The customer, its numbers and the attribution of its earlier calls
-    // are stored together or not at all.
-    core::db::Transaction tx(dataDb());
-    Recordset rs = dataDb().openRecordset(QStringLiteral("select * from 顧客マスタ where 名称 = ?"),
-                                          Kind::Dynaset, {name});
-    if (rs.isOpen() && !rs.eof()) {
-        // The panel may stand for this customer under no code or the 0 of
-        // an unregistered caller (its name typed over "名称未登録"): the
-        // numbers and calls saved below take the stored code.
-        txt顧客コード_->setText(QString::number(rs.field(QStringLiteral("code")).toInt()));
-        rs.edit();
-    } else {
-        const qint32 code = nextCustomerCode();
-        txt顧客コード_->setText(QString::number(code));
-        rs = dataDb().openRecordset(QStringLiteral("select * from 顧客マスタ where code = ?"),
-                                    Kind::Dynaset, {code});
-        rs.addNew();
-        rs.setField(QStringLiteral("code"), code);
-    }
-    rs.setField(QStringLiteral("名称"), cmb顧客名_->currentText());
-    rs.setField(QStringLiteral("ふりがな"), txtふりがな_->text());
-    rs.setField(QStringLiteral("郵便番号"), txt郵便番号_->text());
-    rs.setField(QStringLiteral("住所1"), txt住所1_->text());
-    rs.setField(QStringLiteral("住所2"), txt住所2_->text());
-    rs.setField(QStringLiteral("敬称"), cmb敬称_->currentText());
-    rs.setField(QStringLiteral("Email"), txtEmail_->text());
-    rs.setField(QStringLiteral("顧客メモ"), txt顧客メモ_->text());
-    rs.update();
-    rs.close();
-    Entry電話番号();
-    if (core::settings().電話名称登録) {
-        for (int i = 0; i < numbersModel_->rowCount(); ++i) {
-            const QString label = text(numbersModel_->value(i, QStringLiteral("電話名称")));
-            if (label.isEmpty()) {
-                break;
+    Stored stored = Stored::Customer;
+    {
+        // The customer, its numbers and the attribution of its earlier calls
+        // are stored together or not at all.
+        core::db::Transaction tx(dataDb());
+        Recordset rs = dataDb().openRecordset(
+            QStringLiteral("select * from 顧客マスタ where 名称 = ?"), Kind::Dynaset, {name});
+        qint32 code = 0;
+        int firstNo = 1;
+        if (rs.isOpen() && !rs.eof()) {
+            code = rs.field(QStringLiteral("code")).toInt();
+            // The panel stood for another customer or for none (an existing
+            // name typed over "名称未登録"): its empty fields are not this
+            // customer's, whose record stays as stored. Its numbers are
+            // added after the ones it has.
+            if (s.code.trimmed().toInt() != code) {
+                stored = Stored::NumbersAttached;
+                firstNo = dataDb()
+                              .scalar(QStringLiteral("select max(no) from 電話番号 where code = ?"),
+                                      {code})
+                              .toInt() +
+                          1;
+            } else {
+                rs.edit();
             }
-            core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"), label);
+        } else {
+            code = nextCustomerCode();
+            rs = dataDb().openRecordset(QStringLiteral("select * from 顧客マスタ where code = ?"),
+                                        Kind::Dynaset, {code});
+            rs.addNew();
+            rs.setField(QStringLiteral("code"), code);
         }
+        if (stored == Stored::Customer) {
+            rs.setField(QStringLiteral("名称"), s.name);
+            rs.setField(QStringLiteral("ふりがな"), s.ふりがな);
+            rs.setField(QStringLiteral("郵便番号"), s.郵便番号);
+            rs.setField(QStringLiteral("住所1"), s.住所1);
+            rs.setField(QStringLiteral("住所2"), s.住所2);
+            rs.setField(QStringLiteral("敬称"), s.敬称);
+            rs.setField(QStringLiteral("Email"), s.Email);
+            rs.setField(QStringLiteral("顧客メモ"), s.顧客メモ);
+            rs.update();
+        }
+        rs.close();
+        // The code is shown for the customer stored, unless another call
+        // has taken the screen meanwhile.
+        if (!callCameSince(s)) {
+            txt顧客コード_->setText(QString::number(code));
+        }
+        entryNumbers(code, s.name, s.numbers, firstNo);
+        if (core::settings().電話名称登録) {
+            for (const auto& [label, number] : s.numbers) {
+                if (label.isEmpty()) {
+                    break;
+                }
+                core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"), label);
+            }
+        }
+        reEntryCalls(s.name, code);
+        tx.commit();
     }
-    ReEntry着信名称();
-    tx.commit();
     Read着信データ();
-    cmb顧客名_->setFocus();
+    if (callCameSince(s)) {
+        showLatestCaller();
+    } else {
+        cmb顧客名_->setFocus();
+    }
+    return stored;
 }
 
 void FrmCti::Delete顧客() {
@@ -284,6 +372,7 @@ void FrmCti::Delete顧客() {
         return;
     }
     const QString name = cmb顧客名_->currentText();
+    const int calls = callsTaken_;
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("伝票確認2"), name)) {
         return;
     }
@@ -299,8 +388,12 @@ void FrmCti::Delete顧客() {
         dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ?"), {name});
         tx.commit();
     }
-    Clear顧客情報画面();
     SetComb(QStringLiteral("顧客"));
+    if (callsTaken_ != calls) {
+        showLatestCaller();
+        return;
+    }
+    Clear顧客情報画面();
     cmb顧客名_->setFocus();
 }
 

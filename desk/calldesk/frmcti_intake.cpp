@@ -13,6 +13,7 @@
 #include "serialline.h"
 #include "settings.h"
 #include "showmsg.h"
+#include "sources/sources.h"
 #include "worktablemodel.h"
 
 #include <QApplication>
@@ -55,42 +56,66 @@ callerid::Decoder& FrmCti::decoder() {
 
 void FrmCti::openLine() {
     const core::Settings& s = core::settings();
-    line_ = std::make_unique<callerid::SerialLine>();
-    line_->setDataDir(core::paths().dataDir);
-    lineValues_ = std::make_unique<callerid::LineValues>();
-    callerid::LineValues& v = *lineValues_;
-    v.ta = s.TA;
-    v.nAdapter = s.NAdapter;
-    v.parity = s.パリティ.size() == 1 ? s.パリティ.toLower() : callerid::parityLetter(s.パリティ);
-    v.dataBits = s.データビット;
-    v.baud = s.ボーレート;
-    v.port = s.ポート番号;
-    v.stopBits = s.ストップビット;
-    callerid::SetCommInfo(dataDb(), v, *line_);
-    auto showFailure = [this](const QString& why) {
-        lineStatus_->setText(QStringLiteral("着信を受けられません: ") + why);
-        lineStatus_->show();
-    };
-    if (!callerid::openLine(*line_, v)) {
-        showFailure(line_->lastError());
-    }
-    connect(line_.get(), &callerid::SerialLine::lineFailed, this, showFailure);
-    events_ = std::make_unique<callerid::LineEvents>(*line_, s, decoder());
-    events_->showNotice = [](const QString& t) { ui::showNotice(QString(), t); };
-    connect(events_.get(), &callerid::LineEvents::restoreWindow, this, [this] {
+    intake_ = std::make_unique<callerid::Intake>(s);
+    connect(intake_.get(), &callerid::Intake::restoreWindow, this, [this] {
+        if (cardMode()) {
+            return; // the caller card shows the call; the desk stays where it is
+        }
         if (windowState() & Qt::WindowMinimized) {
             setWindowState(windowState() & ~Qt::WindowMinimized);
         }
         showNormal();
         raise();
         activateWindow();
+        // A question still open stays in front of the desk: the operator
+        // answers it with the new caller in view beside it.
+        if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+            box->raise();
+            box->activateWindow();
+        }
     });
-    connect(events_.get(), &callerid::LineEvents::callArrived, this,
+    connect(intake_.get(), &callerid::Intake::callArrived, this,
             [this](const QString& n) { Proc着信(n); });
+    // Said in red under the panels while calls cannot be received.
+    auto showProblem = [this](const QString& why) {
+        lineStatus_->setText(why.isEmpty() ? QString()
+                                           : QStringLiteral("着信を受けられません: ") + why);
+        lineStatus_->setVisible(!why.isEmpty());
+    };
+    callerid::LineSource* source = nullptr;
+    if (callerid::isOwnSource(s.NAdapter)) {
+        source_ = callerid::makeSource(s, dataDb(), core::paths().dataDir);
+        source = source_.get();
+    } else {
+        line_ = std::make_unique<callerid::SerialLine>();
+        line_->setDataDir(core::paths().dataDir);
+        lineValues_ = std::make_unique<callerid::LineValues>();
+        callerid::LineValues& v = *lineValues_;
+        v.ta = s.TA;
+        v.nAdapter = s.NAdapter;
+        v.parity =
+            s.パリティ.size() == 1 ? s.パリティ.toLower() : callerid::parityLetter(s.パリティ);
+        v.dataBits = s.データビット;
+        v.baud = s.ボーレート;
+        v.port = s.ポート番号;
+        v.stopBits = s.ストップビット;
+        callerid::SetCommInfo(dataDb(), v, *line_);
+        callerid::openLine(*line_, v);
+        events_ = std::make_unique<callerid::LineEvents>(*line_, s, decoder());
+        events_->showNotice = [](const QString& t) { ui::showNotice(QString(), t); };
+        source = events_.get();
+    }
+    if (!source) {
+        return;
+    }
+    intake_->attach(*source);
+    connect(source, &callerid::LineSource::problemChanged, this, showProblem);
+    source->start();
+    showProblem(source->problem());
 }
 
 QString FrmCti::lineStatus() const {
-    return lineStatus_->isVisible() || !line_->portOpen() ? lineStatus_->text() : QString();
+    return lineStatus_->isHidden() ? QString() : lineStatus_->text();
 }
 
 // ------------------------------------------------------------------ intake
@@ -104,7 +129,7 @@ void FrmCti::PlayCallSound() {
 void FrmCti::Proc着信(const QString& number) {
     ++callsTaken_;
     ui::NudgeMouse();
-    PlayCallSound();
+    PlayArrivalSound(number);
     Clear顧客情報画面();
     QVariant code;
     QString name;
@@ -112,9 +137,6 @@ void FrmCti::Proc着信(const QString& number) {
     // The row carries the code the log will: the caller's, or 0.
     const QVariant listedCode = name == kUnregistered || code.isNull() ? QVariant(0) : code;
     const QDateTime now = clock()();
-    const QString shownNumber = number == callerid::kWithheld      ? kNotified
-                                : number == callerid::kPublicPhone ? kPublicPhoneText
-                                                                   : number;
     QDateTime moment(now.date(),
                      QTime(now.time().hour(), now.time().minute(), now.time().second()));
     // The list's rebuild is one unit of work on the work database: it
@@ -135,7 +157,7 @@ void FrmCti::Proc着信(const QString& number) {
                     QStringLiteral("select 電話番号 from w着信表示ソート where 日付時間 = ?"),
                     Kind::Snapshot, {moment});
                 if (!rs.isOpen() || rs.eof() ||
-                    rs.field(QStringLiteral("電話番号")).toString() == shownNumber) {
+                    rs.field(QStringLiteral("電話番号")).toString() == number) {
                     break;
                 }
                 moment = moment.addSecs(1);
@@ -149,7 +171,8 @@ void FrmCti::Proc着信(const QString& number) {
                 rs.setField(QStringLiteral("日付時間"), moment);
                 rs.setField(QStringLiteral("日付"), moment.date());
                 rs.setField(QStringLiteral("時間"), moment.time());
-                rs.setField(QStringLiteral("電話番号"), shownNumber);
+                // The marker itself, as the log keeps it; the list shows its name.
+                rs.setField(QStringLiteral("電話番号"), number);
                 rs.setField(QStringLiteral("名称"), name);
                 rs.setField(QStringLiteral("code"), listedCode);
                 rs.setField(QStringLiteral("新規"), true);
@@ -163,6 +186,11 @@ void FrmCti::Proc着信(const QString& number) {
             rebuilt = listTx.commit();
         }
     }
+    if (added && rebuilt) {
+        justArrived().insert(moment);
+    }
+    lastCallNumber_ = number;
+    lastCallMoment_ = moment;
     const QDate day = moment.date();
     const QTime time = moment.time();
     refreshList();
@@ -176,6 +204,21 @@ void FrmCti::Proc着信(const QString& number) {
             QStringLiteral("update w着信表示 set code = ? where 日付時間 = ? and 新規 = True"),
             {logged, moment});
         refreshList();
+    }
+    ShowArrival(number, moment);
+}
+
+void FrmCti::showLatestCaller() {
+    if (lastCallNumber_.isEmpty()) {
+        return;
+    }
+    Clear顧客情報画面();
+    SeekTelNo(lastCallNumber_, lastCallMoment_.date(), lastCallMoment_.time());
+    for (int row = 0; row < listModel_->rowCount(); ++row) {
+        if (listModel_->value(row, QStringLiteral("日付時間")).toDateTime() == lastCallMoment_) {
+            setCurrentListRow(row);
+            break;
+        }
     }
 }
 

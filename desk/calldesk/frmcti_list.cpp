@@ -6,6 +6,7 @@
 #include "database.h"
 #include "datebox.h"
 #include "dateformat.h"
+#include "decoder.h"
 #include "fold.h"
 #include "paths.h"
 #include "settings.h"
@@ -48,6 +49,10 @@ void FrmCti::FormInit() {
     });
     listModel_->setDisplayFormat(QStringLiteral("時間"), [](const QVariant& v) {
         return core::dates::format(v.toDateTime(), QStringLiteral("hh:mm:ss"));
+    });
+    // The markers are kept as received and shown by their names.
+    listModel_->setDisplayFormat(QStringLiteral("電話番号"), [](const QVariant& v) {
+        return callerid::shownNumber(v.toString());
     });
     grid着信表示_->setModel(listModel_);
     // The call's identity and the customer code are internal to the list.
@@ -94,6 +99,7 @@ void FrmCti::setCurrentListRow(int row) {
 void FrmCti::Read着信データ() {
     core::db::Transaction tx(workDb());
     workDb().execute(QStringLiteral("delete * from w着信表示"));
+    justArrived().clear(); // every row now comes from the log
     const QString period = core::settings().着信読込;
     QDate first = QDate::currentDate();
     if (period == QStringLiteral("３日以内分")) {
@@ -178,6 +184,10 @@ void FrmCti::Dsp着信詳細() {
         return;
     }
     const QString number = text(field("電話番号"));
+    // A withheld or public call has no number a customer could keep.
+    if (callerid::isMarker(number)) {
+        return;
+    }
     for (int i = 0; i < numbersModel_->rowCount(); ++i) {
         const QString n = text(numbersModel_->value(i, QStringLiteral("電話番号")));
         if (n == number) {
@@ -195,16 +205,22 @@ void FrmCti::LineDelete着信表示() {
     if (row < 0) {
         return;
     }
+    // The call is taken before asking: a call taken in while the box is
+    // open is put at the top, and the row number then names another call.
     const QVariant code = listModel_->value(row, QStringLiteral("code"));
-    if (code.isNull()) {
-        return; // a call that has just arrived has no code yet
+    const QDate day = listModel_->value(row, QStringLiteral("日付")).toDateTime().date();
+    const QTime time = listModel_->value(row, QStringLiteral("時間")).toDateTime().time();
+    const QDateTime moment = listModel_->value(row, QStringLiteral("日付時間")).toDateTime();
+    // A call that has just arrived is not deleted from the list: it is
+    // registered first, or reloaded with the list.
+    if (code.isNull() || justArrived().contains(moment)) {
+        return;
     }
+    const int calls = callsTaken_;
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("その他確認"),
                      QStringLiteral("指定された着信履歴"))) {
         return;
     }
-    const QDate day = listModel_->value(row, QStringLiteral("日付")).toDateTime().date();
-    const QTime time = listModel_->value(row, QStringLiteral("時間")).toDateTime().time();
     // A failing step ends the deletion.
     if (!dataDb().execute(QStringLiteral("delete * from 着信履歴 where 日付 = ? and code = ?"),
                           {QDateTime(day, time), code})) {
@@ -215,7 +231,10 @@ void FrmCti::LineDelete着信表示() {
             {QDateTime(day, QTime(0, 0)), time, code})) {
         return;
     }
-    Clear用件();
+    // The call fields now hold the call that came meanwhile.
+    if (callsTaken_ == calls) {
+        Clear用件();
+    }
     refreshList();
 }
 

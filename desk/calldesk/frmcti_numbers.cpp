@@ -4,6 +4,7 @@
 #include "frmcti_p.h"
 
 #include "database.h"
+#include "decoder.h"
 #include "paths.h"
 #include "showmsg.h"
 #include "worktablemodel.h"
@@ -136,16 +137,27 @@ void FrmCti::Entry電話番号() {
     if (noCustomerCode()) {
         return;
     }
-    const qint32 code = txt顧客コード_->text().toInt();
-    const QString name = cmb顧客名_->currentText();
-    int counter = 1;
+    std::vector<std::pair<QString, QString>> rows;
     for (Recordset row = workDb().openRecordset(QStringLiteral("select * from w電話番号"));
          !row.eof(); row.moveNext()) {
-        const QString number = text(row.field(QStringLiteral("電話番号")));
-        if (number.isEmpty()) {
+        rows.emplace_back(text(row.field(QStringLiteral("電話名称"))),
+                          text(row.field(QStringLiteral("電話番号"))));
+    }
+    entryNumbers(txt顧客コード_->text().toInt(), cmb顧客名_->currentText(), rows, 1);
+}
+
+void FrmCti::entryNumbers(qint32 code, const QString& name,
+                          const std::vector<std::pair<QString, QString>>& rows, int firstNo) {
+    if (code == 0) {
+        return;
+    }
+    int counter = firstNo;
+    for (const auto& [label, number] : rows) {
+        // A withheld or public call's marker is no number of the customer's:
+        // stored, every such call would be taken for this customer.
+        if (number.isEmpty() || callerid::isMarker(number)) {
             continue;
         }
-        const QString label = text(row.field(QStringLiteral("電話名称")));
         // A row without a phone name is matched by its number, so that it is
         // not added again at every registration.
         Recordset rs =
@@ -175,18 +187,22 @@ void FrmCti::Entry電話番号() {
 }
 
 void FrmCti::DeleteLine電話番号() {
+    // The row and the customer are taken before asking: a call may fill
+    // the panel and the grid with its own caller while the box is open.
+    const Seen s = seen();
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("その他確認"),
                      QStringLiteral("指定された電話番号"))) {
         return;
     }
-    const int row = std::max(0, grid電話番号_->currentIndex().row());
-    const QString number = text(numbersModel_->value(row, QStringLiteral("電話番号")));
-    const QString name = cmb顧客名_->currentText();
-    if (!name.isEmpty()) {
+    if (!s.name.isEmpty()) {
         dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ? and 電話番号 = ?"),
-                         {name, number});
+                         {s.name, s.gridNumber});
     }
-    workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"), {number});
+    // The grid now shows another caller's numbers: none of them goes.
+    if (callCameSince(s)) {
+        return;
+    }
+    workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"), {s.gridNumber});
     refreshNumbers();
 }
 
@@ -196,6 +212,9 @@ void FrmCti::TelMov() {
         return;
     }
     const QString number = text(listModel_->value(row, QStringLiteral("電話番号")));
+    if (callerid::isMarker(number)) {
+        return;
+    }
     for (int i = 0; i < numbersModel_->rowCount(); ++i) {
         if (text(numbersModel_->value(i, QStringLiteral("電話番号"))).isEmpty()) {
             numbersModel_->setData(numbersModel_->index(i, 1), number);
@@ -209,15 +228,23 @@ void FrmCti::numberCheck(int row) {
         return;
     }
     QString number = text(numbersModel_->value(row, QStringLiteral("電話番号")));
+    const int calls = callsTaken_;
     if (number.contains(QLatin1Char('-'))) {
         ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("メッセージ"),
                     QStringLiteral("電話番号には - を使用しないで下さい"));
+        // A call taken in while the notice was open has refilled the grid.
+        if (callsTaken_ != calls) {
+            return;
+        }
         number.clear();
         numbersModel_->setData(numbersModel_->index(row, 1), QVariant());
     }
     if (!number.isEmpty() && number.size() < 7) {
         ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("メッセージ"),
                     QStringLiteral("電話番号には市外局番を必ず付けて下さい"));
+        if (callsTaken_ != calls) {
+            return;
+        }
         numbersModel_->setData(numbersModel_->index(row, 1), QVariant());
     }
 }

@@ -11,12 +11,31 @@ namespace callerid {
 
 inline const QString kWithheld = QStringLiteral("999999");
 inline const QString kPublicPhone = QStringLiteral("888888");
+// How the two markers are shown wherever a call is listed; the log keeps
+// the markers themselves.
+inline const QString kWithheldText = QStringLiteral("非通知");
+inline const QString kPublicPhoneText = QStringLiteral("公衆電話");
+
+// A call's number as a list shows it: the markers by their names.
+inline QString shownNumber(const QString& number) {
+    return number == kWithheld ? kWithheldText : number == kPublicPhone ? kPublicPhoneText : number;
+}
+// Whether a number stands for no line a customer could own: a marker, or
+// its shown name (rows listed before a rebuild hold that).
+inline bool isMarker(const QString& number) {
+    return number == kWithheld || number == kPublicPhone || number == kWithheldText ||
+           number == kPublicPhoneText;
+}
 
 namespace models {
 inline const QString kInsV8 = QStringLiteral("ＩＮＳメイト Ｖ－８ＤＳＵ");
 inline const QString kInsV30 = QStringLiteral("ＩＮＳメイト Ｖ－３０ＤＳＵ");
 inline const QString kNd30 = QStringLiteral("ナンバーディスプレイアダプタ３０");
 inline const QString kAlohaPc1 = QStringLiteral("アロハPC1");
+// Line sources beside the adapters: a modem that reports Japanese number
+// display, and an IP phone line on which the desk is an extension.
+inline const QString kModem = QStringLiteral("モデム(ナンバー・ディスプレイ)");
+inline const QString kSip = QStringLiteral("IP電話(SIP内線)");
 } // namespace models
 
 // mode 0: after the first marker; 2: before it (both: the whole text when

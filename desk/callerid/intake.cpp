@@ -36,19 +36,44 @@ bool ignored(int code) {
 }
 } // namespace
 
+Intake::Intake(const core::Settings& settings, QObject* parent)
+    : QObject(parent)
+    , settings_(settings) {}
+
+void Intake::attach(LineSource& source) {
+    connect(&source, &LineSource::arriving, this, [this] {
+        if (settings_.着信認識) {
+            emit restoreWindow();
+        }
+    });
+    connect(&source, &LineSource::reported, this, &Intake::take);
+}
+
+void Intake::take(const QString& result) {
+    if (settings_.着信認識 && acceptable(result)) {
+        emit callArrived(result);
+    }
+}
+
+bool Intake::acceptable(const QString& number) {
+    // Compared as text, code unit by code unit.
+    return (number.compare(QLatin1String("0")) >= 0 && number.compare(QLatin1String("9")) <= 0) ||
+           number == kWithheld || number == kPublicPhone;
+}
+
 LineEvents::LineEvents(SerialLine& line, const core::Settings& settings, Decoder& decoder,
                        QObject* parent)
-    : QObject(parent)
+    : LineSource(parent)
     , line_(line)
     , settings_(settings)
     , decoder_(decoder) {
     connect(&line_, &SerialLine::commEventRaised, this, &LineEvents::onCommEvent);
+    connect(&line_, &SerialLine::lineFailed, this, &LineEvents::setProblem);
 }
 
-bool LineEvents::acceptable(const QString& number) {
-    // Compared as text, code unit by code unit.
-    return (number.compare(QLatin1String("0")) >= 0 && number.compare(QLatin1String("9")) <= 0) ||
-           number == kWithheld || number == kPublicPhone;
+bool LineEvents::start() {
+    setProblem(line_.portOpen() ? QString() : line_.lastError());
+    return line_.portOpen();
 }
 
 void LineEvents::onCommEvent() {
@@ -69,7 +94,7 @@ void LineEvents::onCommEvent() {
     const bool report =
         (code == events::kReceive && mode != 2) || (code == events::kCts && mode != 1);
     if (report) {
-        emit restoreWindow();
+        emit arriving();
         QString text = QString::fromLatin1(line_.input());
         if (text.isEmpty()) {
             return;
@@ -88,9 +113,7 @@ void LineEvents::onCommEvent() {
             line_.output(QByteArray(1, kAck));
             emit acknowledged(number);
         }
-        if (acceptable(number)) {
-            emit callArrived(number);
-        }
+        emit reported(number);
         return;
     }
     if (ignored(code) || code == events::kReceive || code == events::kCts) {

@@ -1,13 +1,15 @@
 #pragma once
-// The communication event of the line: waits briefly, reads what arrived,
-// decodes it, acknowledges it, and hands an accepted number to whoever takes
-// calls in. Owned by the call desk while it is loaded.
+// The intake of calls, the same for every line source, and the serial
+// adapters' source: the communication event of the line waits briefly, reads
+// what arrived, decodes it and acknowledges it. Owned by the call desk while
+// it is loaded.
 
 #include <QObject>
 #include <QString>
 #include <functional>
 
 #include "decoder.h"
+#include "sources/linesource.h"
 
 namespace core {
 struct Settings;
@@ -17,30 +19,53 @@ namespace callerid {
 
 class SerialLine;
 
-class LineEvents : public QObject {
+// Takes in what any source reports: with caller-ID recognition on, the desk
+// comes up, and a number that passes the acceptance test is taken in.
+class Intake : public QObject {
+    Q_OBJECT
+public:
+    explicit Intake(const core::Settings& settings, QObject* parent = nullptr);
+
+    void attach(LineSource& source);
+    // What a source reported: number, marker, or empty for no number.
+    void take(const QString& result);
+
+    // The acceptance test of a reported number: "0" <= number <= "9" as
+    // text, or one of the two markers.
+    static bool acceptable(const QString& number);
+
+signals:
+    // The desk window is to be restored (a call is being reported).
+    void restoreWindow();
+    // A number to take in (Proc着信).
+    void callArrived(const QString& number);
+
+private:
+    const core::Settings& settings_;
+};
+
+// The serial adapters: reads on the line's communication events, by the
+// settings' reception mode and adapter model, and acknowledges each decoded
+// report with the byte 6.
+class LineEvents : public LineSource {
     Q_OBJECT
 public:
     LineEvents(SerialLine& line, const core::Settings& settings, Decoder& decoder,
                QObject* parent = nullptr);
 
+    // The line is opened by its owner (openLine); this reports whether it is.
+    bool start() override;
+
     // Shows "Oter Error " for an event code it does not know; the desk puts
     // a message box here, the tools print it.
     std::function<void(const QString& text)> showNotice;
-
-    // The acceptance test of a decoded number: "0" <= number <= "9" as text,
-    // or one of the two markers.
-    static bool acceptable(const QString& number);
 
     // Runs the handling of one communication event (connected to the line).
     void onCommEvent();
 
 signals:
-    // The desk window is to be restored (a report is being read).
-    void restoreWindow();
     // A decoded number was acknowledged on the line.
     void acknowledged(const QString& number);
-    // A number to take in (Proc着信).
-    void callArrived(const QString& number);
 
 private:
     SerialLine& line_;

@@ -197,8 +197,8 @@ CopyOutcome replaceDataFile(const QString& incoming) {
         QFile::remove(p.dataDb);
         return putBack(why);
     }
+    // The replaced file stays beside it: a file read in by mistake costs no data.
     core::installDataDb(std::move(data));
-    QFile::remove(backupPath());
     return {};
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Copies of the data file to another folder and back, without the dialogs.
 // A copy out is a consistent snapshot of the open data database. A copy in
-// is checked before anything is replaced; the current file waits beside it
-// as RbCtiData2K.mdb.bak until the copy is in place, opens and is brought up
-// to the current schema, and comes back on any failure.
+// is checked before anything is replaced; the current file is set aside as
+// RbCtiData2K.mdb.bak, comes back on any failure (the copy not in place, not
+// opening, not brought up to the current schema) and stays there after a
+// success, so a file read in by mistake costs no data.
 
 #include <QString>
 
@@ -31,7 +32,7 @@ bool isFileInUse(const QString& path);
 CopyOutcome saveDataFile(const QString& target, const core::db::CopyProgress& progress);
 CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress);
 
-// Where the previous data file waits while a copy is read in.
+// Where the previous data file is kept when a copy is read in.
 QString backupPath();
 
 } // namespace care

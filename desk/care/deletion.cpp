@@ -1,6 +1,7 @@
 #include "deletion.h"
 
 #include "database.h"
+#include "lookups.h"
 
 
 namespace care {
@@ -69,9 +70,20 @@ Deleted deleteAllData(core::db::Database& data) {
 }
 
 Deleted deleteCustomer(core::db::Database& data, qint32 code) {
-    return run(data, {{QStringLiteral("delete * from 着信履歴 where code = ?"), {code}},
-                      {QStringLiteral("delete * from 顧客マスタ where code = ?"), {code}},
-                      {QStringLiteral("delete * from 電話番号 where code = ?"), {code}}});
+    // The chosen customer and any of exactly its stored name, as the
+    // customer list deletes; a name that differs in width or case is
+    // another customer.
+    QList<qint32> codes = core::sameNamedCustomers(data, {code});
+    if (codes.isEmpty()) {
+        codes << code; // its calls may still be logged
+    }
+    QList<Statement> all;
+    for (qint32 c : codes) {
+        all << Statement{QStringLiteral("delete * from 着信履歴 where code = ?"), {c}}
+            << Statement{QStringLiteral("delete * from 顧客マスタ where code = ?"), {c}}
+            << Statement{QStringLiteral("delete * from 電話番号 where code = ?"), {c}};
+    }
+    return run(data, all);
 }
 
 } // namespace care

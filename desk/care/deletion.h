@@ -24,7 +24,8 @@ Deleted delAllCodeMaster(core::db::Database& data);
 Deleted deleteAllCalls(core::db::Database& data);
 // customers, call log, code names and the settings row, together
 Deleted deleteAllData(core::db::Database& data);
-// one customer's calls, record and numbers, by its code
+// one customer and any of exactly its stored name: their calls, records and
+// numbers, by code
 Deleted deleteCustomer(core::db::Database& data, qint32 code);
 
 } // namespace care

@@ -1,5 +1,7 @@
 #include "frmhosyu.h"
 
+#include "decoder.h"
+
 #include "accessible.h"
 #include "fkeyrow.h"
 #include "hint.h"
@@ -61,10 +63,16 @@ FrmHosyu::FrmHosyu(QWidget* parent)
 
     // Opening, in the order of the procedure.
     fillFixedLists();
-    Read自社情報();
+    if (!Read自社情報()) {
+        // No settings row (a new file, or after everything was deleted): the
+        // initial values, as クリア shows them, so that 登録 does not store
+        // every switch off and stop the desk from taking calls.
+        Clear保守画面();
+        SetNDspDefaultset();
+    }
     core::loadSettings(*core::dataDb(), core::settings(), core::paths().defaultSoundPath());
     if (cmbNAdapter_->currentText().isEmpty()) {
-        SetNDspDefaultset(); // no settings row yet
+        SetNDspDefaultset(); // a row without an adapter
     }
     resize(640, 520);
 }
@@ -91,7 +99,8 @@ void FrmHosyu::fillFixedLists() {
     cmbNAdapter_->addItems(
         {QStringLiteral("アロハPC1"), QStringLiteral("ＩＮＳメイト Ｖ－８ＤＳＵ"),
          QStringLiteral("ＩＮＳメイト Ｖ－３０ＤＳＵ"),
-         QStringLiteral("ナンバーディスプレイアダプタ３０"), QStringLiteral("その他")});
+         QStringLiteral("ナンバーディスプレイアダプタ３０"), callerid::models::kModem,
+         callerid::models::kSip, QStringLiteral("その他")});
     cmbNAdapter_->setEditText(QString());
 }
 

@@ -31,7 +31,8 @@ public:
     ~FrmHosyu() override;
 
     // ---- settings (設定 and ナンバーディスプレイ)
-    void Read自社情報();
+    // False when there is no settings row: the controls are left as they are.
+    bool Read自社情報();
     void Entry自社情報();
     void Clear保守画面();
     // Serial defaults of an adapter from 通信マスタ: 10 or none takes アロハPC1's
@@ -46,6 +47,8 @@ public:
     void RestoreFromFloppy();
     void SaveDataFileToHdd();
     void ReadDataFileFromHdd();
+    // A Jet data file of the Windows desk: converted, then read in.
+    void ReadJetDataFile(const QString& chosen);
 
     // ---- bulk deletion
     void DeleteAllData();
@@ -80,6 +83,7 @@ private:
     void readLineBoxes(const core::db::Recordset& rs);
     void entryLineBoxes(core::db::Recordset& rs);
     void clearLineBoxes();
+    void showPasswordKept();
     void showPortDevice();
     void lineBoxLeft(QObject* box);
 
@@ -99,6 +103,7 @@ private:
     QComboBox* cmb着信フォーム_ = nullptr;
     QCheckBox* chk着信サウンド_ = nullptr;
     QLineEdit* txtWaveFileName_ = nullptr;
+    QCheckBox* chk迷惑電話無音_ = nullptr; // a flagged caller's call plays nothing
     // ナンバーディスプレイ
     QRadioButton* opt受信モード1_ = nullptr;
     QRadioButton* opt受信モード2_ = nullptr;
@@ -111,6 +116,14 @@ private:
     QComboBox* cmbデータビット_ = nullptr;
     QComboBox* cmbストップビット_ = nullptr;
     QLabel* lblPortDevice_ = nullptr;
+    // the modem and the IP phone line
+    QLineEdit* txtモデム初期化_ = nullptr;
+    QLineEdit* txtSIPサーバー_ = nullptr;
+    QLineEdit* txtSIPポート_ = nullptr;
+    QLineEdit* txtSIPユーザー_ = nullptr;
+    QLineEdit* txtSIPパスワード_ = nullptr;
+    QCheckBox* chkSIP登録_ = nullptr;
+    QLineEdit* txtSIP待受ポート_ = nullptr;
     // データ一括削除
     QLineEdit* txt顧客コード_ = nullptr;
     QLineEdit* txt顧客_ = nullptr;

@@ -4,6 +4,7 @@
 #include "frmhosyu.h"
 
 #include "datafilecopy.h"
+#include "jetimport.h"
 #include "paths.h"
 #include "platform.h"
 #include "showmsg.h"
@@ -25,11 +26,12 @@ const QString kFilter = QStringLiteral("MDB ファイル(*.mdb)|*.mdb|");
 // A progress window that shows itself only when a copy takes a while.
 class CopyProgressWindow {
 public:
-    explicit CopyProgressWindow(QWidget* owner)
-        : dialog_(QStringLiteral("コピー中です･････"), QStringLiteral("キャンセル"), 0, 100,
-                  owner) {
+    explicit CopyProgressWindow(QWidget* owner,
+                                const QString& label = QStringLiteral("コピー中です･････"),
+                                const QString& title = QStringLiteral("コピー"))
+        : dialog_(label, QStringLiteral("キャンセル"), 0, 100, owner) {
         dialog_.setObjectName(QStringLiteral("dlgCopyProgress"));
-        dialog_.setWindowTitle(QStringLiteral("コピー"));
+        dialog_.setWindowTitle(title);
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(400);
         dialog_.setAutoClose(false);
@@ -180,6 +182,10 @@ void FrmHosyu::ReadDataFileFromHdd() {
         ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("ファイルなし"), r.path);
         return;
     }
+    if (core::db::kindByHeader(source) == core::db::FileKind::Jet) {
+        ReadJetDataFile(r.path);
+        return;
+    }
     CopyOutcome out;
     {
         CopyProgressWindow progress(this);
@@ -210,6 +216,34 @@ void FrmHosyu::ReadDataFileFromHdd() {
         break;
     case CopyOutcome::NotPutBack:
         ui::ShowMsg(kCare, QStringLiteral("復元失敗"), r.path + QStringLiteral(": ") + out.detail);
+        break;
+    }
+}
+
+void FrmHosyu::ReadJetDataFile(const QString& chosen) {
+    exchange::JetOutcome out;
+    {
+        CopyProgressWindow progress(this, QStringLiteral("Jet 形式のデータを変換中です･････"),
+                                    QStringLiteral("変換"));
+        out = exchange::readJetDataFile(QDir::fromNativeSeparators(chosen), progress.callback());
+    }
+    switch (out.result) {
+    case exchange::JetOutcome::Done:
+        ui::ShowMsg(kCare, QStringLiteral("変換完了"), out.report.summary());
+        break;
+    case exchange::JetOutcome::Cancelled:
+        break;
+    case exchange::JetOutcome::Refused:
+    case exchange::JetOutcome::Failed:
+        if (out.copy.result == CopyOutcome::PutBack) {
+            ui::ShowMsg(kCare, QStringLiteral("読込失敗"), chosen + QStringLiteral(": ") + out.detail);
+        } else if (out.copy.result == CopyOutcome::NotPutBack) {
+            ui::ShowMsg(kCare, QStringLiteral("復元失敗"), chosen + QStringLiteral(": ") + out.detail);
+        } else if (out.copy.result == CopyOutcome::Failed) {
+            ui::ShowMsg(kCare, QStringLiteral("読込中止"), chosen + QStringLiteral(": ") + out.detail);
+        } else {
+            ui::ShowMsg(kCare, QStringLiteral("変換不可"), chosen + QStringLiteral(": ") + out.detail);
+        }
         break;
     }
 }

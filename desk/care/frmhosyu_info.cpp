@@ -7,6 +7,7 @@
 #include "office.h"
 #include "paths.h"
 #include "platform.h"
+#include "retention.h"
 #include "schema.h"
 #include "serialline.h"
 #include "settings.h"
@@ -105,6 +106,8 @@ void FrmHosyu::RefreshInfo() {
                                        : QStringLiteral("-"));
     lines << QStringLiteral("ナンバーディスプレイアダプタ: ") +
                  (s.NAdapter.isEmpty() ? QStringLiteral("(未設定)") : s.NAdapter);
+    lines << QString();
+    lines << retentionInfoText(core::dataDb()); // the last automatic deletion of old calls
     lblInfo_->setText(lines.join(QLatin1Char('\n')));
 }
 

@@ -7,17 +7,25 @@
 #include "database.h"
 #include "paths.h"
 #include "serialline.h"
+#include "showmsg.h"
+#include "sources/modem.h"
+#include "sources/sippassword.h"
 #include "settings.h"
 #include "startup.h"
 #include "vxcmdbtn.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QIntValidator>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
+
+#include <algorithm>
+#include <limits>
 
 using core::db::Recordset;
 
@@ -26,22 +34,46 @@ namespace {
 
 const QString kDefaultAdapter = QStringLiteral("アロハPC1");
 
+// Digits up to the largest value the field holds: a number the field would
+// refuse is never typed, so registering never drops it unseen.
+class FieldRange : public QValidator {
+public:
+    FieldRange(qint64 top, QObject* parent)
+        : QValidator(parent)
+        , top_(top) {}
+    State validate(QString& input, int&) const override {
+        if (input.isEmpty()) {
+            return Intermediate;
+        }
+        const bool digits = std::all_of(input.cbegin(), input.cend(),
+                                        [](QChar c) { return c >= u'0' && c <= u'9'; });
+        bool ok = false;
+        const qint64 n = input.size() <= 10 ? input.toLongLong(&ok) : 0;
+        return digits && ok && n <= top_ ? Acceptable : Invalid;
+    }
+
+private:
+    qint64 top_;
+};
+
 // The serial and adapter boxes, as the desk's lists: typed into or picked,
-// read and written through their text.
-QComboBox* lineBox(QWidget* parent, const char* name, const QStringList& items, bool digits) {
+// read and written through their text. top: the largest number a numeric
+// box's field holds; 0 for a text box.
+QComboBox* lineBox(QWidget* parent, const char* name, const QStringList& items, qint64 top) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromUtf8(name));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);
     c->setEditText(QString());
-    if (digits) {
-        // The program reads these as numbers.
-        c->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), c));
+    if (top > 0) {
+        c->setValidator(new FieldRange(top, c));
     }
     return c;
 }
+
+constexpr qint64 kInteger = std::numeric_limits<qint16>::max(); // ポート番号 and the bits
+constexpr qint64 kLong = std::numeric_limits<qint32>::max();    // ボーレート
 
 QString text(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
@@ -68,15 +100,15 @@ QWidget* FrmHosyu::buildLineTab() {
     opt受信モード2_ = tab->findChild<QRadioButton*>(QStringLiteral("Opt受信モード2"));
     opt受信モード3_ = tab->findChild<QRadioButton*>(QStringLiteral("Opt受信モード3"));
 
-    cmbTA_ = lineBox(tab, "cmbTA", {}, false);
-    cmbNAdapter_ = lineBox(tab, "cmbNAdapter", {}, false);
-    cmbポート番号_ = lineBox(tab, "cmbポート番号", {"1", "2", "3", "4"}, true);
+    cmbTA_ = lineBox(tab, "cmbTA", {}, 0);
+    cmbNAdapter_ = lineBox(tab, "cmbNAdapter", {}, 0);
+    cmbポート番号_ = lineBox(tab, "cmbポート番号", {"1", "2", "3", "4"}, kInteger);
     cmbボーレート_ = lineBox(
         tab, "cmbボーレート",
-        {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"}, true);
-    cmbパリティ_ = lineBox(tab, "cmbパリティ", {"なし", "偶数", "奇数"}, false);
-    cmbデータビット_ = lineBox(tab, "cmbデータビット", {"7", "8"}, true);
-    cmbストップビット_ = lineBox(tab, "cmbストップビット", {"1", "2"}, true);
+        {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200", "230400"}, kLong);
+    cmbパリティ_ = lineBox(tab, "cmbパリティ", {"なし", "偶数", "奇数"}, 0);
+    cmbデータビット_ = lineBox(tab, "cmbデータビット", {"7", "8"}, kInteger);
+    cmbストップビット_ = lineBox(tab, "cmbストップビット", {"1", "2"}, kInteger);
     lblPortDevice_ = new QLabel(tab);
     lblPortDevice_->setObjectName(QStringLiteral("lblPortDevice"));
 
@@ -96,6 +128,32 @@ QWidget* FrmHosyu::buildLineTab() {
     labelled(cmbパリティ_, "パリティ");
     labelled(cmbデータビット_, "データビット");
     labelled(cmbストップビット_, "ストップビット");
+    // The modem's initialisation and the IP phone line, beside the adapters.
+    auto field = [&](const char* name, const char* caption, bool port) {
+        auto* e = new QLineEdit(tab);
+        e->setObjectName(QString::fromUtf8(name));
+        if (port) {
+            e->setValidator(new QIntValidator(0, 65535, e));
+        }
+        auto* l = new QLabel(QString::fromUtf8(caption), tab);
+        g->addWidget(l, r, 0);
+        g->addWidget(e, r, 1, 1, 2);
+        ui::nameByLabel(e, l);
+        ++r;
+        return e;
+    };
+    txtモデム初期化_ = field("txtモデム初期化", "モデム初期化コマンド", false);
+    txtモデム初期化_->setPlaceholderText(callerid::kDefaultModemInit);
+    txtSIPサーバー_ = field("txtSIPサーバー", "SIPサーバー", false);
+    txtSIPポート_ = field("txtSIPポート", "SIPポート", true);
+    txtSIPユーザー_ = field("txtSIPユーザー", "内線ユーザー名", false);
+    txtSIPパスワード_ = field("txtSIPパスワード", "内線パスワード", false);
+    // Typed in to be kept; what is kept is never shown back.
+    txtSIPパスワード_->setEchoMode(QLineEdit::Password);
+    chkSIP登録_ = new QCheckBox(QStringLiteral("SIPサーバーに登録する"), tab);
+    chkSIP登録_->setObjectName(QStringLiteral("chkSIP登録"));
+    g->addWidget(chkSIP登録_, r++, 1, 1, 2);
+    txtSIP待受ポート_ = field("txtSIP待受ポート", "待受ポート", true);
     auto* hint = makeButton(QStringLiteral("cmdHint3"), QStringLiteral("?"), tab);
     g->addWidget(hint, r++, 3, Qt::AlignRight);
     g->setRowStretch(r, 1);
@@ -135,6 +193,25 @@ void FrmHosyu::readLineBoxes(const Recordset& rs) {
     show(cmbパリティ_, "パリティ", "偶数");
     show(cmbデータビット_, "データビット", "7");
     show(cmbストップビット_, "ストップビット", "1");
+    auto optional = [&](const char* field) {
+        return rs.hasField(QString::fromUtf8(field)) ? text(f(field)) : QString();
+    };
+    txtモデム初期化_->setText(optional("モデム初期化"));
+    txtSIPサーバー_->setText(optional("SIPサーバー"));
+    txtSIPポート_->setText(optional("SIPポート"));
+    txtSIPユーザー_->setText(optional("SIPユーザー"));
+    txtSIP待受ポート_->setText(optional("SIP待受ポート"));
+    const QString registering = optional("SIP登録");
+    chkSIP登録_->setChecked(registering.isEmpty() || f("SIP登録").toBool());
+    showPasswordKept();
+}
+
+// The password box shows only whether one is kept.
+void FrmHosyu::showPasswordKept() {
+    txtSIPパスワード_->clear();
+    txtSIPパスワード_->setPlaceholderText(callerid::hasSipPassword(core::paths().dataDir)
+                                              ? QStringLiteral("(保存済み)")
+                                              : QString());
 }
 
 void FrmHosyu::entryLineBoxes(Recordset& rs) {
@@ -153,6 +230,25 @@ void FrmHosyu::entryLineBoxes(Recordset& rs) {
             rs.setField(QString::fromUtf8(field), box->currentText());
         }
     }
+    auto textOrNull = [](QLineEdit* e) {
+        return e->text().trimmed().isEmpty() ? QVariant() : QVariant(e->text().trimmed());
+    };
+    rs.setField(QStringLiteral("モデム初期化"), textOrNull(txtモデム初期化_));
+    rs.setField(QStringLiteral("SIPサーバー"), textOrNull(txtSIPサーバー_));
+    rs.setField(QStringLiteral("SIPユーザー"), textOrNull(txtSIPユーザー_));
+    rs.setField(QStringLiteral("SIP登録"), chkSIP登録_->isChecked());
+    for (auto [box, field] : {std::pair{txtSIPポート_, "SIPポート"}, {txtSIP待受ポート_, "SIP待受ポート"}}) {
+        rs.setField(QString::fromUtf8(field),
+                    box->text().isEmpty() ? QVariant() : QVariant(box->text().toInt()));
+    }
+    // The password goes to its own file, only when one was typed.
+    if (!txtSIPパスワード_->text().isEmpty()) {
+        QString error;
+        if (!callerid::writeSipPassword(core::paths().dataDir, txtSIPパスワード_->text(), &error)) {
+            ui::showNotice(QString(), error);
+        }
+    }
+    showPasswordKept();
 }
 
 void FrmHosyu::clearLineBoxes() {
@@ -163,6 +259,13 @@ void FrmHosyu::clearLineBoxes() {
     cmbパリティ_->setEditText(QStringLiteral("偶数"));
     cmbデータビット_->setEditText(QStringLiteral("7"));
     cmbストップビット_->setEditText(QStringLiteral("1"));
+    txtモデム初期化_->clear();
+    txtSIPサーバー_->clear();
+    txtSIPポート_->setText(QStringLiteral("5060"));
+    txtSIPユーザー_->clear();
+    chkSIP登録_->setChecked(true);
+    txtSIP待受ポート_->clear();
+    showPasswordKept();
 }
 
 void FrmHosyu::SetNDspDefaultset(std::optional<int> sw) {

@@ -34,17 +34,21 @@ void showFlag(QCheckBox* box, const QVariant& v, bool whenNull = false) {
     box->setChecked(v.isNull() ? whenNull : v.toBool());
 }
 
-// A drop-down list shows a stored text it offers; any other text is refused
-// and the box stays as it was. Null empties it.
+// A drop-down list shows the stored text. A text the list does not offer
+// (an older spelling, a value written by another program) joins the list
+// for this opening, so it is seen as it is and kept by 登録 unless another
+// is picked. Null empties the box.
 void showListText(QComboBox* box, const QVariant& v) {
     if (v.isNull()) {
         box->setCurrentIndex(-1);
         return;
     }
-    const int i = box->findText(v.toString());
-    if (i >= 0) {
-        box->setCurrentIndex(i);
+    int i = box->findText(v.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0) {
+        box->addItem(v.toString());
+        i = box->count() - 1;
     }
+    box->setCurrentIndex(i);
 }
 
 QVariant nullWhenEmpty(const QString& s) {
@@ -85,6 +89,7 @@ QWidget* FrmHosyu::buildSettingsTab() {
     cmb着信フォーム_ = named(new QComboBox(tab), "cmb着信フォーム");
     chk着信サウンド_ = check("Chk着信サウンド", "着信時サウンド");
     txtWaveFileName_ = named(new QLineEdit(tab), "txtWaveFileName");
+    chk迷惑電話無音_ = check("Chk迷惑電話無音", "迷惑電話の着信は鳴らさない");
 
     int r = 0;
     labelled(cmb年号_, "年   号", r++, 0);
@@ -99,7 +104,8 @@ QWidget* FrmHosyu::buildSettingsTab() {
     labelled(cmb履歴自動削除_, "着信履歴の自動削除", r++, 0);
     labelled(cmb着信読込_, "着信読込", r++, 0);
     labelled(cmb着信フォーム_, "着信待画面", r++, 0);
-    g->addWidget(chk着信サウンド_, r++, 0, 1, 2);
+    g->addWidget(chk着信サウンド_, r, 0, 1, 2);
+    g->addWidget(chk迷惑電話無音_, r++, 2, 1, 2);
     labelled(txtWaveFileName_, "サウンドファイル名", r, 0, 2);
     txtWaveFileName_->setMinimumWidth(320);
     g->addWidget(makeButton(QStringLiteral("cmdWaveFilePath"), QStringLiteral("参照..."), tab), r++,
@@ -176,10 +182,10 @@ bool FrmHosyu::settingsKey(QObject* o, int key) {
     return false;
 }
 
-void FrmHosyu::Read自社情報() {
+bool FrmHosyu::Read自社情報() {
     Recordset rs = core::dataDb()->openRecordset(QStringLiteral("select * from 自社情報"));
     if (!rs.isOpen() || rs.eof()) {
-        return; // no row: the controls keep what they show
+        return false; // no row: the controls keep what they show
     }
     auto f = [&rs](const char* name) { return rs.field(QString::fromUtf8(name)); };
     if (const QVariant v = f("年号"); !v.isNull()) {
@@ -199,7 +205,9 @@ void FrmHosyu::Read自社情報() {
     showFlag(chk着信サウンド_, f("着信サウンド"), true);
     const QVariant sound = f("着信サウンドパス");
     txtWaveFileName_->setText(sound.isNull() ? core::kDefaultSoundName : sound.toString());
+    chk迷惑電話無音_->setChecked(text(f("迷惑電話サウンド")) == core::kNuisanceSilent);
     readLineBoxes(rs);
+    return true;
 }
 
 void FrmHosyu::Entry自社情報() {
@@ -231,6 +239,8 @@ void FrmHosyu::Entry自社情報() {
     set("着信サウンド", chk着信サウンド_->isChecked());
     set("着信サウンドパス",
         txtWaveFileName_->text().isEmpty() ? core::kDefaultSoundName : txtWaveFileName_->text());
+    set("迷惑電話サウンド",
+        chk迷惑電話無音_->isChecked() ? core::kNuisanceSilent : core::kNuisanceWarning);
     entryLineBoxes(rs);
     // A row that was not stored is said so: the office must not believe its
     // new adapter or port is in use when it is not.
@@ -262,6 +272,7 @@ void FrmHosyu::Clear保守画面() {
     cmb着信読込_->setCurrentIndex(cmb着信読込_->findText(QStringLiteral("本日分のみ")));
     cmb着信フォーム_->setCurrentIndex(cmb着信フォーム_->findText(QStringLiteral("簡易画面")));
     txtWaveFileName_->setText(core::kDefaultSoundName);
+    chk迷惑電話無音_->setChecked(false);
     clearLineBoxes();
 }
 

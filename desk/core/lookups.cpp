@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 namespace core {
 
@@ -60,6 +61,36 @@ void Read顧客(db::Database& data, const QString& key, CurrentCustomer& record)
     record.敬称 = text("敬称");
     record.顧客メモ = text("顧客メモ");
     record.Email = text("Email");
+}
+
+QList<qint32> sameNamedCustomers(db::Database& data, const QList<qint32>& codes) {
+    QList<qint32> out;
+    for (qint32 code : codes) {
+        db::Recordset own = data.openRecordset(
+            QStringLiteral("select code, 名称 from 顧客マスタ where code = ?"),
+            db::Recordset::Kind::Snapshot, {code});
+        if (!own.isOpen() || own.eof()) {
+            continue;
+        }
+        out << code;
+        const QVariant name = own.field(QStringLiteral("名称"));
+        if (name.isNull()) {
+            continue;
+        }
+        // The database compares names folded; the stored text decides here.
+        const QString exact = name.toString();
+        for (db::Recordset rs = data.openRecordset(
+                 QStringLiteral("select code, 名称 from 顧客マスタ where 名称 = ?"),
+                 db::Recordset::Kind::Snapshot, {exact});
+             rs.isOpen() && !rs.eof(); rs.moveNext()) {
+            if (rs.field(QStringLiteral("名称")).toString() == exact) {
+                out << rs.field(QStringLiteral("code")).toInt();
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 QString GetAddress(const QString& postalDbPath, const QString& postalCode) {

@@ -4,6 +4,7 @@
 // the length rule for typed text, ticked rows, the screen history and the
 // pause that keeps events running.
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -40,6 +41,12 @@ void GetTelOwner(db::Database& data, const QString& number, QVariant& code, QStr
 // Fills the record from 顧客マスタ by its code (key "code") or its name
 // (key "名称"). Not found: code 0, the rest unchanged.
 void Read顧客(db::Database& data, const QString& key, CurrentCustomer& record = currentCustomer());
+
+// The customers a deletion of these codes takes: each code that exists and
+// every customer whose stored name is exactly that of one of them, in code
+// order. A name that differs in width, case or kana kind is another
+// customer and stays; a nameless customer takes only itself.
+QList<qint32> sameNamedCustomers(db::Database& data, const QList<qint32>& codes);
 
 // Prefecture, city and town of a postal code, joined; empty when the
 // dictionary or the code is missing.

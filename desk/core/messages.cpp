@@ -87,10 +87,28 @@ constexpr Row kRows[] = {
      u"RbCtiData2K.mdb.bak が元のデータファイルです。プログラムを終了し、このファイルを "
      u"RbCtiData2K.mdb に戻してください。",
      u"読込できません", MsgStyle::Warning},
+    // A Jet data file of the Windows desk, converted as it is read.
+    {u"データ保守", u"変換完了", u"Jet 形式のデータファイルを変換して読込みしました。\n", true,
+     u"\n元のデータファイルは RbCtiData2K.mdb.bak として残してあります。", u"読込完了",
+     MsgStyle::Notice},
+    {u"データ保守", u"変換不可", u"", true,
+     u"\nこのファイルは読み込めません。現在のデータはそのままです。", u"読込できません",
+     MsgStyle::Warning},
     {u"データ保守", u"登録失敗", u"", true, u"\n登録できませんでした。", u"登録できません",
      MsgStyle::Warning},
     {u"データ保守", u"削除失敗", u"", true, u"\n削除できませんでした。データは削除前のままです。",
      u"削除できません", MsgStyle::Warning},
+    // Customers and calls moved in and out of the lists.
+    {u"取込", u"確認", u"", true, u"\n取り込みます。よろしいですか", u"取込の確認",
+     MsgStyle::ConfirmDefaultYes},
+    {u"取込", u"完了", u"取り込みました。\n", true, u"", u"取込完了", MsgStyle::Notice},
+    {u"取込", u"失敗", u"", true, u"\n取り込めませんでした。データは取込前のままです。",
+     u"取込できません", MsgStyle::Warning},
+    {u"取込", u"読込不可", u"", true, u"\nこのファイルは読み込めません。", u"取込できません",
+     MsgStyle::Warning},
+    {u"出力", u"完了", u"", true, u" に出力しました。", u"出力完了", MsgStyle::Notice},
+    {u"出力", u"失敗", u"", true, u"\n出力できませんでした。", u"出力できません",
+     MsgStyle::Warning},
     // Printed output: a missing or failing printer, a file that cannot be written.
     {u"印刷", u"プリンタなし", u"プリンタがありません。プリンタの設定を確認してください。", false,
      u"", u"印刷エラー", MsgStyle::Warning},

@@ -31,6 +31,8 @@ inline const QString kDataDbName = QStringLiteral("RbCtiData2K.mdb");
 inline const QString kWorkDbName = QStringLiteral("RbctiWork2K.mdb");
 inline const QString kPostalDbName = QStringLiteral("yubin2000.mdb");
 inline const QString kSoundFileName = QStringLiteral("chime.wav");
+// Played instead of the call sound for a caller flagged as a nuisance.
+inline const QString kWarningSoundFileName = QStringLiteral("warning.wav");
 
 // The paths of this run, set once by start-up.
 const Paths& paths();

@@ -130,12 +130,26 @@ CREATE OR REPLACE FUNCTION substr(timestamp without time zone, integer) RETURNS 
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
     SELECT substr(to_char($1, 'YYYY-MM-DD HH24:MI:SS'), $2)
 $f$;
+CREATE OR REPLACE FUNCTION year(timestamp without time zone) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT extract(year FROM $1)::integer $f$;
+CREATE OR REPLACE FUNCTION month(timestamp without time zone) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT extract(month FROM $1)::integer $f$;
+CREATE OR REPLACE FUNCTION day(timestamp without time zone) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT extract(day FROM $1)::integer $f$;
+CREATE OR REPLACE FUNCTION hour(timestamp without time zone) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT extract(hour FROM $1)::integer $f$;
+CREATE OR REPLACE FUNCTION weekday(timestamp without time zone) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT extract(dow FROM $1)::integer + 1 $f$;
+CREATE OR REPLACE FUNCTION datevalue(timestamp without time zone) RETURNS timestamp without time zone
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT date_trunc('day', $1) $f$;
 CREATE OR REPLACE FUNCTION jet_concat(VARIADIC parts text[]) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$
     SELECT CASE WHEN count(p) = 0 THEN NULL ELSE string_agg(coalesce(p, ''), '' ORDER BY n) END
     FROM unnest(parts) WITH ORDINALITY AS u(p, n)
 $f$;
 )SQL";
+    // The date parts (Year … Weekday with 1 = Sunday, DateValue) as the
+    // files' engine has them.
     // substr() of a date-time reads its text as the files store it,
     // "yyyy-mm-dd hh:mm:ss": the screens cut the day and the time from it.
     return jpfoldSql() + QString::fromUtf8(likeRegex);

@@ -87,7 +87,21 @@ std::vector<Table> build() {
                   I("ポート番号"),
                   I("ストップビット"),
                   I("受信モード"),
-                  T("Version", 10)},
+                  T("Version", 10),
+                  // ---- 2.19: line sources beside the serial adapters ----
+                  // The modem's initialisation (commands separated by blanks).
+                  T("モデム初期化", 255),
+                  // The IP phone line: registrar host and port, the
+                  // extension's user name, registering or only listening,
+                  // and the local port (0: any). The password is kept in a
+                  // file of its own, never in the database.
+                  T("SIPサーバー", 100),
+                  L("SIPポート"),
+                  T("SIPユーザー", 50),
+                  B("SIP登録"),
+                  L("SIP待受ポート"),
+                  // ---- end of 2.19 ----
+                 },
                  {}});
     t.push_back({File::Data,
                  "通信マスタ",
@@ -146,10 +160,34 @@ std::vector<Table> build() {
                  {T("県漢字", 10), T("市町村かな", 60), T("市町村漢字", 40)},
                  {}});
     t.push_back({File::Postal, "町名", {T("町名漢字", 100), T("町名かな", 100)}, {}});
+
+    // ---- 2.19: nuisance callers and the call log's automatic deletion.
+    // Tables of this block are created by the upgrade on older data files
+    // (addedTables()); the settings field is added through the catalogue.
+    t.push_back({File::Data,
+                 "迷惑電話",
+                 {T("電話番号", 20), T("メモ", 255), D("登録日時")},
+                 {idx({"電話番号"})}});
+    t.push_back({File::Data,
+                 "履歴自動削除記録",
+                 {D("実行日時"), T("期間", 20), L("件数")},
+                 {idx({"実行日時"})}});
+    for (Table& table : t) {
+        if (table.file == File::Data && table.name == QStringLiteral("自社情報")) {
+            // "警告音" (or Null): the warning sound; "無音": silence.
+            table.fields.push_back(T("迷惑電話サウンド", 10));
+        }
+    }
+    // ---- end of 2.19
     return t;
 }
 
 } // namespace
+
+const QStringList& addedTables() {
+    static const QStringList names{QStringLiteral("迷惑電話"), QStringLiteral("履歴自動削除記録")};
+    return names;
+}
 
 const std::vector<Table>& tables() {
     static const std::vector<Table> all = build();

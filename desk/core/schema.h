@@ -44,6 +44,9 @@ struct Table {
 const std::vector<Table>& tables();
 std::vector<const Table*> tablesOf(File file);
 const Table* find(File file, const QString& name);
+// Data tables that came after the first files: the upgrade creates them
+// where an older file lacks them.
+const QStringList& addedTables();
 
 // Column declaration for a type code and size, e.g. VARCHAR(50) COLLATE JPFOLD.
 QString columnDecl(int type, int size, bool autoNumber = false);
@@ -63,6 +66,6 @@ QString pgColumnDecl(int type, int size, bool autoNumber = false);
 QStringList pgCreateStatements(const Table& table);
 
 // The schema version stamped into the settings row.
-inline const QString kVersion = QStringLiteral("2.18");
+inline const QString kVersion = QStringLiteral("2.19");
 
 } // namespace core::schema

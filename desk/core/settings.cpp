@@ -94,6 +94,7 @@ void loadSettings(db::Database& data, Settings& s, const QString& defaultSoundPa
         s.ポート番号 = 1;
         s.ストップビット = 1;
         s.受信モード = 1;
+        s.迷惑電話サウンド.clear();
         return;
     }
     const QString empty;
@@ -130,6 +131,13 @@ void loadSettings(db::Database& data, Settings& s, const QString& defaultSoundPa
             s.受信モード = static_cast<qint16>(mode == 3 ? 3 : mode == 2 ? 2 : 1);
         }
     }
+    text(rs, "迷惑電話サウンド", s.迷惑電話サウンド, &empty); // 2.19
+    text(rs, "モデム初期化", s.モデム初期化, &empty);
+    text(rs, "SIPサーバー", s.SIPサーバー, &empty);
+    number(rs, "SIPポート", s.SIPポート);
+    text(rs, "SIPユーザー", s.SIPユーザー, &empty);
+    flag(rs, "SIP登録", s.SIP登録, true);
+    number(rs, "SIP待受ポート", s.SIP待受ポート);
 }
 
 } // namespace core

@@ -30,7 +30,25 @@ struct Settings {
     qint16 ポート番号 = 0;
     qint16 ストップビット = 0;
     qint16 受信モード = 0;
+    // ---- 2.19: what a flagged caller's call sounds: "無音" silence, any
+    // other value (Null included) the warning sound.
+    QString 迷惑電話サウンド;
+    // ---- end of 2.19
+    // The line sources beside the adapters: the modem's initialisation
+    // (empty: the default), and the IP phone line. The SIP password lives in
+    // its own file (sippassword.h).
+    QString モデム初期化;
+    QString SIPサーバー;
+    qint32 SIPポート = 5060;
+    QString SIPユーザー;
+    bool SIP登録 = true;
+    qint32 SIP待受ポート = 0;
 };
+
+// ---- 2.19
+inline const QString kNuisanceSilent = QStringLiteral("無音");
+inline const QString kNuisanceWarning = QStringLiteral("警告音");
+// ---- end of 2.19
 
 // The in-memory settings of this run.
 Settings& settings();

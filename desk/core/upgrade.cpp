@@ -72,6 +72,50 @@ void addMissingFields(db::Database& data, db::Database& work) {
     tx.commit();
 }
 
+// Tables that came with later versions are made whole from the schema when
+// the file lacks them; the catalogue only ever adds fields.
+void createAddedTables(db::Database& data) {
+    db::Transaction tx(data);
+    for (const QString& name : schema::addedTables()) {
+        const schema::Table* table = schema::find(schema::File::Data, name);
+        if (!table || data.hasTable(name)) {
+            continue;
+        }
+        for (const QString& statement : schema::createStatements(*table)) {
+            if (!data.executeNative(statement)) {
+                return; // rolled back: the next start tries again
+            }
+        }
+    }
+    tx.commit();
+}
+
+// ---- 2.19: the line sources' rows of the adapter table ----
+// A data file of an earlier version keeps its adapter table; the modem and
+// the IP phone line get their rows there, with the serial defaults the
+// shipped table has (the tests hold the two alike), so that picking them on
+// the settings screen brings the right line settings.
+void addLineSourceAdapters(db::Database& data) {
+    struct Row {
+        int no;
+        const char* model;
+        int baud;
+    };
+    for (const Row& r : {Row{5, "モデム(ナンバー・ディスプレイ)", 115200},
+                         Row{6, "IP電話(SIP内線)", 9600}}) {
+        const QString model = QString::fromUtf8(r.model);
+        if (data.scalar(QStringLiteral("select count(*) from 通信マスタ where NAdapter = ?"),
+                        {model})
+                .toInt() == 0) {
+            data.execute(QStringLiteral("insert into 通信マスタ (No, TA, NAdapter, パリティ, "
+                                        "データビット, ボーレート, ポート番号, ストップビット) "
+                                        "values (?, ?, ?, 'なし', 8, ?, 1, 1)"),
+                         {r.no, model, model, r.baud});
+        }
+    }
+}
+// ---- end of 2.19 ----
+
 } // namespace
 
 void setInitialSettings(db::Recordset& rs) {
@@ -94,7 +138,11 @@ void setInitialSettings(db::Recordset& rs) {
 void createNewTable(db::Database& data, db::Database& work) {
     if (!isCurrentSchema(data)) {
         addMissingFields(data, work);
+        if (data.hasTable(QStringLiteral("通信マスタ"))) {
+            addLineSourceAdapters(data);
+        }
     }
+    createAddedTables(data);
 
     db::Recordset rs =
         data.openRecordset(QStringLiteral("select * from 自社情報"), db::Recordset::Kind::Dynaset);

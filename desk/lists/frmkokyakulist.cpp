@@ -12,10 +12,14 @@
 #include "screens.h"
 #include "showmsg.h"
 #include "startup.h"
+#include "platform.h"
 #include "vxcmdbtn.h"
+#include "dlgcustomerimport.h"
+#include "dlgexport.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,6 +93,8 @@ void FrmKokyakuList::build() {
                         {"cmd読込", "読込"},
                         {"cmd削除", "削除"},
                         {"cmd印刷", "印刷"},
+                        {"cmd取込", "取込"},
+                        {"cmd出力", "出力"},
                         {"cmdクリア", "クリア"},
                         {"cmd全選択", "全選択"},
                         {"cmd全解除", "全解除"},
@@ -160,6 +166,8 @@ void FrmKokyakuList::connectCommands() {
     on("cmd全選択", [this] { OnOff顧客一覧(true); });
     on("cmd全解除", [this] { OnOff顧客一覧(false); });
     on("cmd閉じる", [this] { close(); });
+    on("cmd取込", [this] { ImportCustomers(); });
+    on("cmd出力", [this] { ExportCustomers(); });
     on("cmdオプション", [this] { PrintOptions(); });
     on("cmd印刷開始", [this] { StartPrinting(); });
     on("cmd選択閉じる", [this] { frm印刷選択_->hide(); });
@@ -233,20 +241,24 @@ void FrmKokyakuList::Delete顧客マスタ() {
     }
     core::db::Database& data = *core::dataDb();
     {
-        // Every ticked customer goes, with its numbers, or none of them.
+        // Every ticked customer goes, with its numbers, or none of them: by
+        // code, so a nameless one goes too, and with it every customer of
+        // exactly its stored name (never one that differs only in width or
+        // case). Logged calls stay.
         core::db::Transaction tx(data);
         bool ok = tx.active();
+        QList<qint32> tickedCodes;
         for (core::db::Recordset rs = work.openRecordset(
-                 QStringLiteral("select code, 名称 from w顧客マスタ where チェック = True"));
-             ok && rs.isOpen() && !rs.eof(); rs.moveNext()) {
-            const QVariant name = rs.field(QStringLiteral("名称"));
+                 QStringLiteral("select code from w顧客マスタ where チェック = True"));
+             rs.isOpen() && !rs.eof(); rs.moveNext()) {
             const QVariant code = rs.field(QStringLiteral("code"));
-            if (!name.isNull()) {
-                ok = data.execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
+            if (!code.isNull()) {
+                tickedCodes << code.toInt();
             }
-            if (ok && !code.isNull()) {
-                ok = data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
-            }
+        }
+        for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
+            ok = ok && data.execute(QStringLiteral("delete * from 顧客マスタ where code = ?"), {code}) &&
+                 data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
         }
         if (ok) {
             tx.commit();
@@ -315,6 +327,50 @@ void FrmKokyakuList::Back() {
         ui::screens().show(QStringLiteral("FrmCti"));
     }
     close();
+}
+
+// 取込: a CSV sheet or vCard file previewed, then stored; the list reads
+// the customers afresh afterwards.
+void FrmKokyakuList::ImportCustomers() {
+    ui::DialogRecord r;
+    r.title = QStringLiteral("ファイルの読込...");
+    r.filter = QStringLiteral("CSV ファイル(*.csv)|*.csv|vCard ファイル(*.vcf)|*.vcf|");
+    r.initialDir = QDir::homePath();
+    if (!ui::ShowOpenDialog(this, r)) {
+        return;
+    }
+    auto* dlg = new DlgCustomerImport(this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    if (!dlg->openFile(QDir::fromNativeSeparators(r.path))) {
+        dlg->deleteLater();
+        return;
+    }
+    connect(dlg, &QDialog::accepted, this, [this] { Read顧客一覧(); });
+    dlg->open();
+}
+
+// 出力: the ticked customers, or every customer of the list (of the data
+// file when the list is empty).
+void FrmKokyakuList::ExportCustomers() {
+    auto codes = [] {
+        QList<int> out;
+        for (const char* where : {" where チェック = True", ""}) {
+            auto rs = core::workDb()->openRecordset(
+                QStringLiteral("select code from w顧客マスタ") + QString::fromUtf8(where));
+            for (; !rs.eof(); rs.moveNext()) {
+                out << rs.field(QStringLiteral("code")).toInt();
+            }
+            if (!out.isEmpty()) {
+                break;
+            }
+        }
+        return out;
+    };
+    auto* dlg = new DlgExport(
+        QStringLiteral("顧客一覧"), [codes] { return exchange::customerTable(*core::dataDb(), codes()); },
+        codes, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->open();
 }
 
 } // namespace desk

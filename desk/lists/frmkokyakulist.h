@@ -34,6 +34,10 @@ public:
     // "メイン": the current customer goes to the desk.
     void MenuWithHandOver();
     void Back();
+    // 取込 and 出力: customers in from CSV or vCard, out to a workbook,
+    // CSV or vCard.
+    void ImportCustomers();
+    void ExportCustomers();
 
     // The print panel frm印刷選択.
     void TogglePrintPanel();

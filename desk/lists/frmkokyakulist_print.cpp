@@ -70,7 +70,9 @@ void FrmKokyakuList::SetPrnData(bool print) {
     if (!report::readRows(*core::workDb(), tickedRows(), &rows, &error)) {
         return;
     }
-    output(report::layOut(Rpt顧客一覧(core::settings().年号, QDate::currentDate()), rows), this, print);
+    output(report::layOut(Rpt顧客一覧(core::settings().年号, QDate::currentDate()), rows,
+                          report::defaultPrinterPaper()),
+           this, print);
 }
 
 void FrmKokyakuList::ExecTackPrn(bool print) {

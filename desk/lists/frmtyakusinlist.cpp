@@ -1,10 +1,12 @@
 #include "frmtyakusinlist.h"
 
 #include "accessible.h"
+#include "calllistnuisance.h"
 #include "clsgojuren.h"
 #include "datebox.h"
 #include "dateformat.h"
 #include "fkeyrow.h"
+#include "frmtokei.h"
 #include "handover.h"
 #include "hint.h"
 #include "lookups.h"
@@ -15,6 +17,7 @@
 #include "showmsg.h"
 #include "startup.h"
 #include "vxcmdbtn.h"
+#include "dlgexport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -127,9 +130,11 @@ void FrmTyakusinList::build() {
                         {"cmd集計条件", "検索条件"},
                         {"cmd削除", "削除"},
                         {"cmd印刷", "印刷"},
+                        {"cmd出力", "出力"},
                         {"cmdクリア", "クリア"},
                         {"cmd全選択", "全選択"},
                         {"cmd全解除", "全解除"},
+                        {"cmd統計", "統計"},
                         {"cmd閉じる", "閉じる"}}) {
         commands->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
     }
@@ -246,6 +251,16 @@ void FrmTyakusinList::connectCommands() {
     on("cmd全選択", [this] { OnOff着信一覧(true); });
     on("cmd全解除", [this] { OnOff着信一覧(false); });
     on("cmd閉じる", [this] { close(); });
+    // The statistics of the main view's conditions.
+    on("cmd統計", [this] {
+        stats::Conditions c;
+        c.customer = cmb顧客名_->currentText();
+        c.from = dt開始_->date();
+        c.to = dt終了_->date();
+        c.staff = cmb担当_->currentText();
+        stats::OpenTokei(this, c);
+    });
+    on("cmd出力", [this] { ExportCalls(); });
     on("cmd集計条件", [this] {
         cn検索条件_->show();
         Clear検索条件();
@@ -292,6 +307,7 @@ void FrmTyakusinList::FormInit() {
                         QStringLiteral("済")});
     model_->setEditableColumns({QStringLiteral("チェック")});
     grid明細_->setModel(model_);
+    addCallListNuisance(grid明細_, model_); // flagged callers' rows in red, and the row menu
 
     const bool western = core::dates::westernYears(core::settings().年号);
     const QString display =
@@ -431,12 +447,14 @@ void FrmTyakusinList::MenuWithHandOver() {
     core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
     const int row = currentRow();
     core::HandOver& h = core::handOver();
+    // An earlier, unused hand-over never reaches the desk from here, also
+    // when no row is current.
+    h.HandOverCode = 0;
     if (row >= 0) {
         const QVariant when = model_->value(row, QStringLiteral("日付時間"));
         if (!when.isNull()) {
             h.HandOverCallTime = when.toDateTime();
         }
-        h.HandOverCode = 0;
         const QVariant code = model_->value(row, QStringLiteral("code"));
         if (!code.isNull() && !code.toString().isEmpty()) {
             h.HandOverCode = code.toInt();
@@ -533,6 +551,23 @@ void FrmTyakusinList::showBusy(bool on) {
         lblMsg_->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+// 出力: the calls of the current search, in the list's order.
+void FrmTyakusinList::ExportCalls() {
+    auto* dlg = new DlgExport(
+        QStringLiteral("着信履歴"),
+        [] {
+            QList<QDateTime> moments;
+            auto rs = core::workDb()->openRecordset(QStringLiteral("select 日付時間 from w着信履歴"));
+            for (; !rs.eof(); rs.moveNext()) {
+                moments << rs.field(QStringLiteral("日付時間")).toDateTime();
+            }
+            return exchange::callTable(*core::dataDb(), moments);
+        },
+        {}, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->open();
 }
 
 } // namespace desk

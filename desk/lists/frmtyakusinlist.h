@@ -51,6 +51,8 @@ public:
     // the list is not read again.
     void FindCustomer();
     void Back();
+    // 出力: the current search as a workbook or CSV.
+    void ExportCalls();
     // The screen became the active window: a name handed over is read.
     void Activate();
 

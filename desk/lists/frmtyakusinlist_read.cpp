@@ -192,7 +192,8 @@ void FrmTyakusinList::SetPrnData(bool print) {
     if (!read) {
         return;
     }
-    report::Document doc = report::layOut(Rpt着信履歴(p, core::settings().年号, today()()), rows);
+    report::Document doc = report::layOut(Rpt着信履歴(p, core::settings().年号, today()()), rows,
+                                          report::defaultPrinterPaper());
     if (print) {
         report::printDocument(doc, this, false);
     } else {

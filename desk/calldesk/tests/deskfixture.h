@@ -135,6 +135,11 @@ struct DeskFixture {
     QVariant listValue(int row, const char* field) const {
         return desk->listModel()->value(row, QString::fromUtf8(field));
     }
+    // A list cell as the operator reads it.
+    QString listShown(int row, const char* field) const {
+        auto* m = desk->listModel();
+        return m->index(row, m->columnOf(QString::fromUtf8(field))).data().toString();
+    }
 };
 
 // A log row of the call log.

@@ -230,20 +230,23 @@ private slots:
         DeskFixture f;
         f.open();
         f.desk->Proc着信(number);
-        QCOMPARE(f.listValue(0, "電話番号").toString(), shown);
+        QCOMPARE(f.listShown(0, "電話番号"), shown);
+        QCOMPARE(f.listValue(0, "電話番号").toString(), number); // kept as received
         QCOMPARE(f.listValue(0, "名称").toString(), "名称未登録");
         QCOMPARE(f.data().scalar("select 電話番号 from 着信履歴").toString(), number);
         // The ringing phone is not interrupted by the check of typed numbers,
-        // and the desk's own numbers stay where it put them.
+        // and the desk's own numbers stay where it put them; a marker is no
+        // number and is put nowhere.
+        const QString placed = number == shown ? number : QString();
         QTest::qWait(20);
-        QCOMPARE(f.numbers().first(), number);
+        QCOMPARE(f.numbers().first(), placed);
         f.desk->setCurrentListRow(0);
         f.click("cmd着信詳細");
         f.click("cmdTelMov");
         QTest::qWait(20);
         QVERIFY2(ui::MessageBoxes::asked().isEmpty(),
                  qPrintable(ui::MessageBoxes::asked().value(0).text));
-        QCOMPARE(f.numbers().mid(0, 3), (QStringList{shown, shown, ""}));
+        QCOMPARE(f.numbers().mid(0, 3), (QStringList{placed, placed, ""}));
     }
 
     // The same caller twice within a second is one call. Another caller in
@@ -344,6 +347,39 @@ private slots:
         QCOMPARE(f.text("txt顧客コード"), "");
         QCOMPARE(f.numbers().first(), "0377778888");
         QCOMPARE(f.text("txtTEL"), "0377778888");
+    }
+
+    // The desk opens with the focus in the name field; a known caller rings
+    // and the operator goes on to the purpose. The call stays in the call
+    // fields, and registering writes that call.
+    void aCallerShownInTheFocusedNameFieldKeepsTheCall() {
+        DeskFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "山田商店", {"0312345678"}); });
+        f.open();
+        QVERIFY(f.showActive());
+        auto* name = f.child<QComboBox>("cmb顧客名");
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        const QDateTime moment = today(0, 0, 3);
+        desk::FrmCti::clock() = [moment] { return moment; };
+        f.desk->Proc着信("0312345678");
+        f.child<QComboBox>("cmb用件1")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!name->hasFocus());
+        QCOMPARE(f.text("txtTEL"), "0312345678");
+        QCOMPARE(f.child<desk::TimeBox>("dt時間")->time().value_or(QTime()), moment.time());
+        f.type("cmb用件1", "見積");
+        ui::MessageBoxes::script({true});
+        f.click("cmd着信登録");
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 1);
+        QCOMPARE(f.data().scalar("select 用件1 from 着信履歴 where 日付 = ?", {moment}).toString(),
+                 "見積");
+        // A name the operator types is still looked up on leaving.
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        f.type("cmb顧客名", "山田商店");
+        f.type("txt住所1", "");
+        f.child<QComboBox>("cmb敬称")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(f.text("txt住所1"), QString("東京都"));
     }
 
     void registerExistingNameUpdatesIt() {
@@ -852,15 +888,39 @@ private slots:
             addCustomer(d, 2, "B", {"0300000002"});
         });
         f.open();
-        // Rows without a code (as the intake used to leave them), one of
-        // them a call the log no longer holds.
+        // Rows without a code (as the intake used to leave them).
         f.work().execute("update w着信表示 set 用件1 = '後で', 新規 = True, code = Null");
-        f.data().execute("delete * from 着信履歴 where code = 2");
         f.desk->close();
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where 用件1 = '後で'").toInt(), 2);
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where code is null").toInt(), 0);
         QCOMPARE(f.data().scalar("select code from 着信履歴 where 名称 = '名称未登録'").toInt(), 0);
         QCOMPARE(f.data().scalar("select code from 着信履歴 where 名称 = 'B'").toInt(), 2);
+    }
+
+    // A call deleted from the log while the desk is open (in the call
+    // history list) stays deleted when the desk closes.
+    void writeBackNeverBringsADeletedCallBack_data() {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("just arrived") << false;
+        QTest::newRow("registered at the desk") << true;
+    }
+    void writeBackNeverBringsADeletedCallBack() {
+        QFETCH(bool, registered);
+        DeskFixture f([](core::db::Database& d) {
+            addCustomer(d, 2, "B", {"0300000002"});
+            logCall(d, today(0, 0, 5), 2, "B", "0300000002");
+        });
+        f.open();
+        f.desk->Proc着信("0300000002");
+        if (registered) {
+            f.type("cmb用件1", "後で");
+            ui::MessageBoxes::script({false});
+            f.click("cmd着信登録");
+        }
+        QCOMPARE(f.listValue(0, "新規").toBool(), true);
+        f.data().execute("delete * from 着信履歴 where 日付 > ?", {today(0, 0, 5)});
+        f.desk->close();
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 1);
     }
 
     void handOverFromTheHistoryList() {
@@ -999,6 +1059,67 @@ private slots:
         QCOMPARE(f.text("cmb顧客名"), "既存の客");
     }
 
+    // A marker stored as a number in earlier days does not draw the
+    // withheld and public calls of others to the customer.
+    void reattributionPassesOverMarkers() {
+        DeskFixture f([](core::db::Database& d) {
+            addCustomer(d, 5, "古い登録", {"0355550000", "999999", "888888"});
+            logCall(d, daysAgo(3, 9), 0, "名称未登録", "999999");
+            logCall(d, daysAgo(3, 10), 0, "名称未登録", "888888");
+            logCall(d, daysAgo(3, 11), 0, "名称未登録", "0355550000");
+        });
+        f.open();
+        f.type("cmb顧客名", "古い登録");
+        f.type("txt顧客コード", "5");
+        f.desk->ReEntry着信名称();
+        QCOMPARE(f.data().scalar("select code from 着信履歴 where 電話番号 = '0355550000'").toInt(),
+                 5);
+        QCOMPARE(f.data()
+                     .scalar("select count(*) from 着信履歴 where 名称 = '名称未登録' and code = "
+                             "0 and 電話番号 in ('999999', '888888')")
+                     .toInt(),
+                 2);
+    }
+
+    // The other questions of the desk: a call taken in while the box is
+    // open leaves the operation acting on what was asked about, and the
+    // screen showing the new caller.
+    void aCallWhileADeletionIsAsked_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("call-data 削除") << "cmd履歴削除";
+        QTest::newRow("customer 削除") << "cmd削除";
+    }
+    void aCallWhileADeletionIsAsked() {
+        QFETCH(QString, command);
+        const QDateTime call = today(0, 0, 7);
+        DeskFixture f([&](core::db::Database& d) {
+            addCustomer(d, 3, "消す客", {"0333330000"});
+            addCustomer(d, 4, "鳴る客", {"0344440000"});
+            if (command == "cmd履歴削除") {
+                logCall(d, call, 3, "消す客", "0333330000");
+            }
+        });
+        f.open();
+        f.type("cmb顧客名", "消す客");
+        f.type("txt顧客コード", "3");
+        f.child<desk::DateBox>("dt日付")->setDate(call.date());
+        f.child<desk::TimeBox>("dt時間")->setTime(call.time());
+        desk::FrmCti::clock() = [] { return today(0, 0, 9); };
+        ui::MessageBoxes::script({true});
+        ui::MessageBoxes::whileNextOpen([&] { f.desk->Proc着信("0344440000"); });
+        f.click(command.toUtf8().constData());
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where code = 3").toInt(), 0);
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where code = 4").toInt(), 1);
+        QCOMPARE(f.data().scalar("select count(*) from 顧客マスタ where code = 4").toInt(), 1);
+        QCOMPARE(f.data().scalar("select count(*) from 電話番号 where code = 4").toInt(), 1);
+        const int left = command == "cmd削除" ? 0 : 1;
+        QCOMPARE(f.data().scalar("select count(*) from 顧客マスタ where code = 3").toInt(), left);
+        QCOMPARE(f.text("cmb顧客名"), "鳴る客");
+        QCOMPARE(f.text("txt顧客コード"), "4");
+        QCOMPARE(f.text("txtTEL"), "0344440000");
+        QCOMPARE(f.child<desk::TimeBox>("dt時間")->time().value_or(QTime()), QTime(0, 0, 9));
+    }
+
     // ------------------------------------------------------------ detail view
 
     void detailFindsTheCustomerAsTheDatabaseComparesNames_data() {
@@ -1029,12 +1150,12 @@ private slots:
             [](core::db::Database& d) { logCall(d, today(8, 15), 0, "名称未登録", "0366667777"); });
         f.open();
         f.desk->setCurrentListRow(0);
-        // A withheld call comes in while the detail view pauses.
-        QTimer::singleShot(0, f.desk.get(), [&] { f.desk->Proc着信("999999"); });
+        // Another unregistered caller rings while the detail view pauses.
+        QTimer::singleShot(0, f.desk.get(), [&] { f.desk->Proc着信("0399990000"); });
         f.click("cmd着信詳細");
         QTest::qWait(20);
-        QCOMPARE(f.text("txtTEL"), "999999");
-        QCOMPARE(f.numbers().mid(0, 2), (QStringList{"999999", ""}));
+        QCOMPARE(f.text("txtTEL"), "0399990000");
+        QCOMPARE(f.numbers().mid(0, 2), (QStringList{"0399990000", ""}));
         QVERIFY(ui::MessageBoxes::asked().isEmpty());
     }
 

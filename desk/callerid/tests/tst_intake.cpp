@@ -21,6 +21,7 @@ class TestIntake : public QObject {
         core::Settings settings;
         Decoder decoder;
         std::unique_ptr<LineEvents> events;
+        Intake intake{settings};
         QStringList notices;
 
         explicit Rig(int mode = 1, bool on = true) {
@@ -31,6 +32,7 @@ class TestIntake : public QObject {
             line.setPortOpen(true);
             events = std::make_unique<LineEvents>(line, settings, decoder);
             events->showNotice = [this](const QString& t) { notices << t; };
+            intake.attach(*events);
         }
         QByteArray report(const QString& number) const {
             return frameReport(models::kAlohaPc1, Caller::Number, number);
@@ -40,7 +42,7 @@ class TestIntake : public QObject {
 private slots:
     void recognitionOffIgnoresEverything() {
         Rig rig(1, false);
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
         rig.pty.send(rig.report("0312345678"));
         QTest::qWait(400);
         QCOMPARE(calls.size(), 0);
@@ -66,8 +68,8 @@ private slots:
         // The report arrives while recognition is off, so its own arrival
         // event passes by; then the event under test comes.
         Rig rig(mode, false);
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
-        QSignalSpy restore(rig.events.get(), &LineEvents::restoreWindow);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
+        QSignalSpy restore(&rig.intake, &Intake::restoreWindow);
         rig.pty.send(rig.report("0312345678"));
         QTest::qWait(100);
         rig.settings.着信認識 = true;
@@ -87,7 +89,7 @@ private slots:
 
     void nothingDecodedIsNotAcknowledged() {
         Rig rig;
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
         rig.pty.send("\x02"
                      "123\x03");
         QTest::qWait(400);
@@ -110,7 +112,7 @@ private slots:
     void acceptance() {
         QFETCH(QString, number);
         QFETCH(bool, accepted);
-        QCOMPARE(LineEvents::acceptable(number), accepted);
+        QCOMPARE(Intake::acceptable(number), accepted);
     }
 
     void acknowledgedButNotTakenIn() {
@@ -118,7 +120,7 @@ private slots:
         // acknowledged and then refused by the acceptance test.
         Rig rig;
         rig.settings.NAdapter = models::kNd30;
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
         QSignalSpy acks(rig.events.get(), &LineEvents::acknowledged);
         rig.pty.send("\x02"
                      "010000001"
@@ -150,7 +152,7 @@ private slots:
 
     void reentryDuringThePauseTakesOneCall() {
         Rig rig;
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
         QSignalSpy raised(&rig.line, &SerialLine::commEventRaised);
         // Three arrivals in quick succession, the later ones while the first
         // event pauses: an event each, one report.
@@ -184,10 +186,10 @@ private slots:
         QFETCH(int, takeInMs);
         Rig rig;
         rig.settings.NAdapter = model;
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
         QSignalSpy acks(rig.events.get(), &LineEvents::acknowledged);
         // Taking a call in pauses and lets events run, as the desk does.
-        connect(rig.events.get(), &LineEvents::callArrived, this,
+        connect(&rig.intake, &Intake::callArrived, this,
                 [takeInMs] { core::WaitTime(takeInMs); });
         QTimer::singleShot(gapMs, this,
                            [&] { rig.pty.send(frameReport(model, Caller::Number, "0698765432")); });
@@ -213,7 +215,7 @@ private slots:
     // during the pause of a report's event does not turn it into another.
     void eventKeepsItsCodeThroughThePause() {
         Rig rig(1);
-        QSignalSpy calls(rig.events.get(), &LineEvents::callArrived);
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
         QTimer::singleShot(50, this, [&] { rig.line.raiseEvent(events::kCts); });
         rig.pty.send(rig.report("0312345678"));
         QTest::qWait(600);

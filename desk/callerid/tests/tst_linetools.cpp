@@ -70,6 +70,39 @@ private slots:
             (QStringList{"0312345678", "999999", "888888"}));
     }
 
+    // The modem: cidsim answers the monitor's initialisation, rings and
+    // reports; the monitor prints each call and initialises again after it.
+    void modemSimulatorAndMonitorAgree() {
+        QProcess mon;
+        mon.start(BIN_DIR "/cidmon", {"--adapter", models::kModem, "--device", a_});
+        QVERIFY(mon.waitForStarted());
+        mon.setReadChannel(QProcess::StandardError);
+        QVERIFY(mon.waitForReadyRead(3000)); // listening
+        const QList<QStringList> calls = {{"0312345678"},
+                                          {"--withheld"},
+                                          {"--public"},
+                                          {"--reason", "O"},
+                                          {"0698765432", "--error-on", "AT+VCDT=3"}};
+        for (const QStringList& call : calls) {
+            QProcess sim;
+            sim.start(BIN_DIR "/cidsim", QStringList{"--adapter", models::kModem, "--device", b_} + call);
+            QVERIFY(sim.waitForFinished(8000));
+            const QByteArray out = sim.readAllStandardOutput() + sim.readAllStandardError();
+            QVERIFY2(sim.exitCode() == 0, out.constData());
+            QVERIFY2(out.contains("initialised after the call: ATZ AT+VCID=1 AT+VCDT=3"),
+                     out.constData());
+        }
+        QTest::qWait(200);
+        mon.terminate();
+        QVERIFY(mon.waitForFinished(3000));
+        QCOMPARE(mon.exitCode(), 0);
+        QCOMPARE(
+            QString::fromLocal8Bit(mon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+            (QStringList{"0312345678", "999999", "888888", "-", "0698765432"}));
+        const QString said = QString::fromLocal8Bit(mon.readAllStandardError());
+        QVERIFY2(said.contains("「AT+VCDT=3」を受け付けません"), qPrintable(said));
+    }
+
     // Installed beside a data directory whose settings name an adapter but
     // no terminal adapter: the line comes from the adapter table's fall-back
     // row, the reports are read as the settings' model says, as at the desk.
@@ -134,6 +167,10 @@ private slots:
         QTest::newRow("sim, two callers")
             << "cidsim" << QStringList{"--adapter", "x", "--device", "/x", "--withheld", "--public"}
             << "one of";
+        QTest::newRow("sim, modem reason") << "cidsim"
+                                           << QStringList{"--adapter", models::kModem, "--device",
+                                                          "/x", "--reason", "X"}
+                                           << "--reason takes";
         QTest::newRow("mon, bad mode") << "cidmon" << QStringList{"--mode", "4"} << "--mode";
     }
     void badDevicesAndArguments() {

@@ -3,6 +3,12 @@
 //
 //   cidmon --adapter MODEL --device PATH [--mode 1|2|3]
 //   cidmon [--mode 1|2|3]          (adapter and port from the settings)
+//   cidmon --sip [--server HOST] [--sip-port N] [--user EXT]
+//          [--password-file PATH] [--listen PORT] [--bind ADDRESS]
+//                                  (the IP phone line; the rest from the settings)
+//
+// The modem and the IP phone line print each call's number, marker, or "-"
+// for a call without one; their state goes to the error output.
 
 #include "database.h"
 #include "decoder.h"
@@ -11,6 +17,10 @@
 #include "paths.h"
 #include "serialline.h"
 #include "settings.h"
+#include "sources/modem.h"
+#include "sources/sip.h"
+#include "sources/sippassword.h"
+#include "sources/sources.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +43,106 @@ int fail(const QString& message, int status) {
     return status;
 }
 
+void stopOnSignals(QCoreApplication& app, QSocketNotifier*& notifier) {
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
+}
+
+// The modem and the IP phone line: every call is printed, a call without a
+// number as "-", and every change of the source's state on the error output.
+int watchSource(QCoreApplication& app, core::Settings& settings, const callerid::LineValues& values,
+                core::db::Database* data, const core::Paths& paths, const QString& device) {
+    std::unique_ptr<callerid::LineSource> source;
+    if (data && device.isEmpty()) {
+        source = callerid::makeSource(settings, *data, paths.dataDir);
+    } else if (settings.NAdapter == callerid::models::kModem) {
+        auto modem = std::make_unique<callerid::ModemSource>();
+        modem->line().setDevice(device);
+        modem->line().setSettings(values.baud == 9600 && values.parity == "e"
+                                      ? QStringLiteral("115200,n,8,1")
+                                      : values.settingsText());
+        modem->setInitCommands(callerid::modemInitCommands(settings.モデム初期化));
+        source = std::move(modem);
+    }
+    if (!source) {
+        return fail(QStringLiteral("no settings for %1").arg(settings.NAdapter), 2);
+    }
+    QObject::connect(source.get(), &callerid::LineSource::reported, [](const QString& result) {
+        std::printf("%s\n", result.isEmpty() ? "-" : result.toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    QObject::connect(source.get(), &callerid::LineSource::problemChanged, [](const QString& p) {
+        std::fprintf(stderr, "cidmon: %s\n", p.isEmpty() ? "ready" : p.toLocal8Bit().constData());
+    });
+    QSocketNotifier* stop = nullptr;
+    stopOnSignals(app, stop);
+    if (!source->start() && settings.NAdapter == callerid::models::kModem) {
+        return fail(source->problem(), 1);
+    }
+    std::fprintf(stderr, "cidmon: listening (%s)\n", settings.NAdapter.toLocal8Bit().constData());
+    return app.exec();
+}
+
+int watchSip(QCoreApplication& app, const QCommandLineParser& parser, core::db::Database* data,
+             const core::Paths& paths) {
+    core::Settings settings;
+    if (data) {
+        core::loadSettings(*data, settings, paths.defaultSoundPath());
+    }
+    callerid::SipConfig c;
+    c.server = parser.isSet("server") ? parser.value("server") : settings.SIPサーバー;
+    c.serverPort = parser.isSet("sip-port") ? parser.value("sip-port").toInt()
+                                            : (settings.SIPポート > 0 ? settings.SIPポート : 5060);
+    c.user = parser.isSet("user") ? parser.value("user") : settings.SIPユーザー;
+    if (parser.isSet("password-file")) {
+        QFile f(parser.value("password-file"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("cannot read %1").arg(f.fileName()), 2);
+        }
+        c.password = QString::fromUtf8(f.readAll()).trimmed();
+    } else {
+        c.password = callerid::readSipPassword(paths.dataDir);
+    }
+    c.registering = parser.isSet("listen") ? false : settings.SIP登録 || parser.isSet("server");
+    c.localPort = parser.isSet("listen") ? parser.value("listen").toInt() : settings.SIP待受ポート;
+    c.localAddress = parser.value("bind");
+    callerid::SipSource source(c);
+    QObject::connect(&source, &callerid::LineSource::reported, [](const QString& result) {
+        std::printf("%s\n", result.isEmpty() ? "-" : result.toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    QObject::connect(&source, &callerid::LineSource::problemChanged, [](const QString& p) {
+        if (!p.isEmpty()) {
+            std::fprintf(stderr, "cidmon: %s\n", p.toLocal8Bit().constData());
+        }
+    });
+    bool wasRegistered = false;
+    QObject::connect(&source, &callerid::SipSource::stateSeen, &app,
+                     [&wasRegistered](const QString&, bool registered) {
+                         if (registered && !wasRegistered) {
+                             std::fprintf(stderr, "cidmon: registered\n");
+                         }
+                         wasRegistered = registered;
+                     });
+    QSocketNotifier* stop = nullptr;
+    stopOnSignals(app, stop);
+    if (!source.start()) {
+        return fail(source.problem(), 1);
+    }
+    std::fprintf(stderr, "cidmon: listening on SIP port %d%s\n", source.boundPort(),
+                 c.registering ? qPrintable(QStringLiteral(" as %1 at %2:%3")
+                                                .arg(c.user, c.server)
+                                                .arg(c.serverPort))
+                               : "");
+    const int status = app.exec();
+    source.stop();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +154,13 @@ int main(int argc, char** argv) {
     parser.addOption({"adapter", "Adapter model (default: from the settings).", "MODEL"});
     parser.addOption({"device", "Serial device (default: the settings' port).", "PATH"});
     parser.addOption({"mode", "Reception mode 1, 2 or 3.", "MODE", "1"});
+    parser.addOption({"sip", "Watch the IP phone line instead of a serial line."});
+    parser.addOption({"server", "SIP: registrar host.", "HOST"});
+    parser.addOption({"sip-port", "SIP: registrar port.", "N"});
+    parser.addOption({"user", "SIP: the extension's user name.", "EXT"});
+    parser.addOption({"password-file", "SIP: file holding the password.", "PATH"});
+    parser.addOption({"listen", "SIP: only listen on this local port, do not register.", "PORT"});
+    parser.addOption({"bind", "SIP: local address to use.", "ADDRESS"});
     parser.process(app);
 
     const int mode = parser.value("mode").toInt();
@@ -56,6 +173,10 @@ int main(int argc, char** argv) {
     if (QFileInfo::exists(paths.dataDb)) {
         QString error;
         data = core::db::Database::open(paths.dataDb, &error);
+    }
+
+    if (parser.isSet("sip")) {
+        return watchSip(app, parser, data.get(), paths);
     }
 
     core::Settings settings;
@@ -102,6 +223,9 @@ int main(int argc, char** argv) {
         settings.着信認識 = true;
         settings.受信モード = static_cast<qint16>(mode);
         callerid::SetCommInfo(*data, values, line);
+    }
+    if (callerid::isOwnSource(settings.NAdapter)) {
+        return watchSource(app, settings, values, data.get(), paths, parser.value("device"));
     }
     // Reports are read with the settings' adapter model, as the desk reads
     // them, even when the line itself is set up from the adapter table's

@@ -49,6 +49,9 @@ bool isBackupSetFile(const QString& fileName) {
 }
 
 QString findFile(const QString& dir, const QString& name) {
+    if (dir.isEmpty()) {
+        return {}; // no drive: never the current folder
+    }
     for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
         if (f.compare(name, Qt::CaseInsensitive) == 0) {
             return QDir(dir).filePath(f);
@@ -78,6 +81,9 @@ std::optional<QStringList> cutPieces(const QString& archive, const QString& dir)
 }
 
 bool eraseBackupSet(const QString& dir) {
+    if (dir.isEmpty()) {
+        return false; // no drive: never the current folder
+    }
     bool all = true;
     for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
         if (isBackupSetFile(f)) {

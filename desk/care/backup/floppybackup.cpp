@@ -83,31 +83,26 @@ QString notTaken(const CopyOutcome& o) {
 } // namespace
 
 CopyOutcome restoreDataFile(const QString& extracted) {
-    const QString dataDb = core::paths().dataDb;
-    const QString keep = dataDb + QStringLiteral(".keep");
-    QFile::remove(keep);
-    // A second name for the current file (no transaction is open, so the
-    // file is whole); a copy where the file system has no links.
-    const bool kept =
-        ::link(QFile::encodeName(dataDb).constData(), QFile::encodeName(keep).constData()) == 0 ||
-        (core::dataDb() && core::db::saveSnapshot(*core::dataDb(), keep, {}, nullptr));
-    const CopyOutcome outcome = readDataFile(extracted, {});
-    if (outcome.result == CopyOutcome::Done && kept) {
-        QFile::remove(backupPath());
-        std::rename(QFile::encodeName(keep).constData(),
-                    QFile::encodeName(backupPath()).constData());
-    }
-    QFile::remove(keep);
-    return outcome;
+    return readDataFile(extracted, {});
 }
 
-FloppyBackup::FloppyBackup(QString workDir, QString floppyRoot,
+FloppyBackup::FloppyBackup(QString workDir, std::function<QString()> locate,
                            std::function<void(const QString&)> progress)
     : goodDrive(GoodDrive)
     , writeTest(WriteTest)
     , workDir_(std::move(workDir))
-    , root_(std::move(floppyRoot))
+    , locate_(std::move(locate))
     , progress_(std::move(progress)) {}
+
+FloppyBackup::FloppyBackup(QString workDir, QString floppyRoot,
+                           std::function<void(const QString&)> progress)
+    : FloppyBackup(std::move(workDir), [root = std::move(floppyRoot)] { return root; },
+                   std::move(progress)) {}
+
+bool FloppyBackup::driveReady() {
+    root_ = locate_ ? locate_() : QString();
+    return goodDrive(root_);
+}
 
 void FloppyBackup::showProgress(const QString& text) {
     if (progress_) {
@@ -212,7 +207,7 @@ void FloppyBackup::FDDBuckUp() {
         if (!askDisk(kSaveTitle, k, n)) {
             return;
         }
-        if (!goodDrive(root_)) {
+        if (!driveReady()) {
             if (!ui::askOkCancel(kCheckTitle, kNoDisk)) {
                 return;
             }
@@ -247,13 +242,15 @@ void FloppyBackup::RestoreRB() {
                     "をバックアップしたフロッピーディスクの「1」をセットしてださい。"))) {
         return;
     }
-    while (!goodDrive(root_)) {
+    while (!driveReady()) {
         if (!ui::askOkCancel(kCheckTitle, kNoDisk)) {
             return;
         }
     }
     std::optional<int> count;
     for (;;) {
+        // A disk swapped at the prompt may come up under another folder.
+        root_ = locate_ ? locate_() : QString();
         const QString control = findFile(root_, kControlFile);
         if (!control.isEmpty()) {
             count = readControlFile(control);
@@ -279,7 +276,7 @@ void FloppyBackup::RestoreRB() {
         if (!askDisk(kReadTitle, k, n)) {
             return;
         }
-        if (!goodDrive(root_)) {
+        if (!driveReady()) {
             if (!ui::askOkCancel(kCheckTitle, kNoDisk)) {
                 return;
             }

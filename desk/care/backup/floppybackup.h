@@ -18,8 +18,12 @@ CopyOutcome restoreDataFile(const QString& extracted);
 
 class FloppyBackup {
 public:
-    // workDir: the data directory; floppyRoot: the folder standing for
-    // drive A; progress: the screen's progress text (empty hides it).
+    // workDir: the data directory; locate: the folder standing for drive A,
+    // asked again at every check of the drive; progress: the screen's
+    // progress text (empty hides it).
+    FloppyBackup(QString workDir, std::function<QString()> locate,
+                 std::function<void(const QString&)> progress);
+    // Drive A always the same folder.
     FloppyBackup(QString workDir, QString floppyRoot, std::function<void(const QString&)> progress);
 
     void FDDBuckUp();
@@ -34,11 +38,14 @@ public:
 
 private:
     bool askDisk(const QString& title, int k, int n);
+    // Works out drive A again and checks that it holds a disk.
+    bool driveReady();
     bool writeDisk(int k, int n, const QString& control, const QString& payload);
     void showProgress(const QString& text);
 
     QString workDir_;
-    QString root_;
+    std::function<QString()> locate_;
+    QString root_; // drive A as the last check found it
     std::function<void(const QString&)> progress_;
 };
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace care {
@@ -122,9 +123,38 @@ QString firstRemovableMount(const QString& mountTable, const QString& sysBlock) 
     return {};
 }
 
+std::function<std::optional<quint64>(const QString&)>& deviceOf() {
+    static std::function<std::optional<quint64>(const QString&)> f =
+        [](const QString& path) -> std::optional<quint64> {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            return std::nullopt;
+        }
+        return quint64(st.st_dev);
+    };
+    return f;
+}
+
+bool isMountPoint(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir()) {
+        return false;
+    }
+    const QString folder = info.canonicalFilePath();
+    if (folder == QStringLiteral("/")) {
+        return false; // the system's own disk is never drive A
+    }
+    const std::optional<quint64> own = deviceOf()(folder);
+    const std::optional<quint64> above = deviceOf()(QFileInfo(folder).absolutePath());
+    return own && above && *own != *above;
+}
+
 QString floppyRoot(const QString& dataDir) {
     const QString configured = configuredFloppyRoot(dataDir);
-    return configured.isEmpty() ? firstRemovableMount() : configured;
+    if (configured.isEmpty()) {
+        return firstRemovableMount();
+    }
+    return isMountPoint(configured) ? configured : QString();
 }
 
 bool GoodDrive(const QString& root) {

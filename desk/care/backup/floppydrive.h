@@ -1,17 +1,31 @@
 #pragma once
 // Drive "A:" of the backup set on a system without drive letters: a folder
 // named by a line "A=/path" of drives.conf in the data directory (a USB
-// floppy drive's mount point, a stick, a share), else the first mounted
-// removable medium.
+// floppy drive's mount point, a stick, a share) while something is mounted
+// on it, else the first mounted removable medium.
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace care {
 
-// The folder standing for drive A, or empty when there is none.
+// The folder standing for drive A now, or empty when there is none: the
+// configured folder while something is mounted on it, else (without a
+// configured line) the first mounted removable medium. Worked out at every
+// check of the drive, since a disk is inserted at the prompts and an
+// automounted one appears under its own label.
 QString floppyRoot(const QString& dataDir);
 // The configured line alone, empty without one.
 QString configuredFloppyRoot(const QString& dataDir);
+
+// The device a folder lies on; nothing when it cannot be looked at. Tests
+// replace it.
+std::function<std::optional<quint64>(const QString& path)>& deviceOf();
+// Whether something is mounted on the folder: it lies on another device
+// than the folder above it. An empty local folder is none, so a backup never
+// lands on the local disk while it reports success.
+bool isMountPoint(const QString& path);
 // The mount point of the first mounted removable medium, read from the
 // system's mount table; empty when none is mounted.
 QString firstRemovableMount(const QString& mountTable = QStringLiteral("/proc/self/mounts"),

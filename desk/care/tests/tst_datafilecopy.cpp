@@ -2,6 +2,7 @@
 
 #include "datafilecopy.h"
 #include "dbcopy.h"
+#include "schema.h"
 
 #include <csignal>
 #include <sqlite3.h>
@@ -157,8 +158,8 @@ private slots:
     void wrongFilesAreRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("says");
-        QTest::newRow("old Jet file") << "jet"
-                                      << "Jet 形式のデータベースファイルです";
+        QTest::newRow("Jet header without a database") << "jet"
+                                                       << "このファイルは読み込めません";
         QTest::newRow("empty file") << "empty"
                                     << "空のファイル";
         QTest::newRow("text file") << "text"
@@ -239,6 +240,22 @@ private slots:
                  (QStringList{"RbCtiData2K.mdb", "RbctiWork2K.mdb", "yubin2000.mdb"}));
     }
 
+    // A Jet data file of the Windows desk is converted with a progress
+    // window and read in; the previous file stays as .bak.
+    void jetFileIsConvertedAndRead() {
+        CareFixture f([](core::db::Database& d) { addCustomer(d, 1, "山田商店", {"0311112222"}); });
+        f.open();
+        ui::FileDialogs::script({QStringLiteral(EXCHANGE_TEST_DATA "/jet/shared-fixture.mdb")});
+        f.click("cmdHD読込");
+        QCOMPARE(f.askedTexts().size(), 1);
+        QVERIFY2(f.askedTexts()[0].contains("変換して読込みしました"), qPrintable(f.askedTexts()[0]));
+        QVERIFY2(f.askedTexts()[0].contains("顧客マスタ 61 件"), qPrintable(f.askedTexts()[0]));
+        QCOMPARE(customers(*core::dataDb()), 61);
+        QCOMPARE(filesIn(f.files.paths.dataDir),
+                 (QStringList{"RbCtiData2K.mdb", "RbCtiData2K.mdb.bak", "RbctiWork2K.mdb",
+                              "yubin2000.mdb"}));
+    }
+
     void readingACopyReplacesTheDataEverywhere() {
         CareFixture f([](core::db::Database& d) { addCustomer(d, 1, "山田商店", {"0311112222"}); });
         QTemporaryDir other;
@@ -265,9 +282,12 @@ private slots:
         core::workDb()->execute("delete * from w顧客参照");
         QVERIFY(core::workDb()->execute(fromData));
         QCOMPARE(core::workDb()->scalar("select count(*) from w顧客参照").toInt(), 1);
-        QVERIFY(!QFile::exists(care::backupPath()));
+        // The replaced file stays beside it, whole: a copy read in by
+        // mistake costs no data.
         QCOMPARE(filesIn(f.files.paths.dataDir),
-                 (QStringList{"RbCtiData2K.mdb", "RbctiWork2K.mdb", "yubin2000.mdb"}));
+                 (QStringList{"RbCtiData2K.mdb", "RbCtiData2K.mdb.bak", "RbctiWork2K.mdb",
+                              "yubin2000.mdb"}));
+        QCOMPARE(customers(*f.files.open(care::backupPath())), 2);
         // The chosen file is only read.
         QCOMPARE(customers(*f.files.open(saved)), 1);
     }
@@ -293,7 +313,7 @@ private slots:
             hasEmail = hasEmail || field.name == "Email";
         }
         QVERIFY(hasEmail);
-        QCOMPARE(f.stored("Version").toString(), "2.18");
+        QCOMPARE(f.stored("Version").toString(), core::schema::kVersion);
     }
 
     void aReadThatRunsOutOfRoomLeavesTheDataAsItWas() {

@@ -120,6 +120,46 @@ private slots:
         QCOMPARE(f.text("txt顧客コード"), "");
     }
 
+    // The chosen customer goes with any customer of exactly its stored
+    // name, each with its numbers and calls; a name that differs in width
+    // or case stays whole.
+    void theChosenCustomerTakesOnlyItsExactNamesakes_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QList<int>>("gone");
+        QTest::newRow("full-width with its twin") << "21" << QList<int>{21, 23};
+        QTest::newRow("half-width alone") << "22" << QList<int>{22};
+        QTest::newRow("case differs") << "24" << QList<int>{24};
+    }
+    void theChosenCustomerTakesOnlyItsExactNamesakes() {
+        QFETCH(QString, chosen);
+        QFETCH(QList<int>, gone);
+        const QList<std::pair<int, QString>> customers = {
+            {21, "ＡＢＣ商事"}, {22, "abc商事"}, {23, "ＡＢＣ商事"}, {24, "Abc商事"}};
+        CareFixture f([&](core::db::Database& d) {
+            int minute = 0;
+            for (const auto& [code, name] : customers) {
+                addCustomer(d, code, name, {QStringLiteral("06%1").arg(code * 1000000)});
+                logCall(d, QDateTime(QDate(2026, 3, 1), QTime(9, minute++)), code, name,
+                        QStringLiteral("06%1").arg(code * 1000000));
+            }
+        });
+        f.open();
+        f.screen->SetKokyaku(chosen);
+        ui::MessageBoxes::script({true});
+        f.click("cmd一括削除1");
+        for (const auto& [code, name] : customers) {
+            const int expected = gone.contains(code) ? 0 : 1;
+            for (const char* table : {"顧客マスタ", "電話番号", "着信履歴"}) {
+                QCOMPARE(f.data()
+                             .scalar(QStringLiteral("select count(*) from %1 where code = %2")
+                                         .arg(QString::fromUtf8(table))
+                                         .arg(code))
+                             .toInt(),
+                         expected);
+            }
+        }
+    }
+
     void thePickerFillsBothBoxes_data() {
         QTest::addColumn<bool>("pick");
         QTest::newRow("選択") << true;

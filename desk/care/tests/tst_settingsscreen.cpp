@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 
 #include "frmmainmenu.h"
+#include "schema.h"
 #include "screens.h"
 
 namespace {
@@ -105,6 +106,16 @@ private slots:
         QTest::newRow("stop bits emptied keeps them") << "cmbストップビット"
                                                       << ""
                                                       << "ストップビット" << QVariant(2);
+        QTest::newRow("modem initialisation typed")
+            << "txtモデム初期化" << "ATZ AT#CID=1" << "モデム初期化" << QVariant("ATZ AT#CID=1");
+        QTest::newRow("modem initialisation emptied is Null")
+            << "txtモデム初期化" << "" << "モデム初期化" << QVariant();
+        QTest::newRow("SIP server typed")
+            << "txtSIPサーバー" << "192.168.1.1" << "SIPサーバー" << QVariant("192.168.1.1");
+        QTest::newRow("SIP port typed") << "txtSIPポート" << "5070" << "SIPポート" << QVariant(5070);
+        QTest::newRow("extension typed") << "txtSIPユーザー" << "3" << "SIPユーザー" << QVariant("3");
+        QTest::newRow("listening port emptied is Null")
+            << "txtSIP待受ポート" << "" << "SIP待受ポート" << QVariant();
     }
     void registeringStoresEachControl() {
         QFETCH(QString, control);
@@ -128,6 +139,141 @@ private slots:
         } else {
             QCOMPARE(got.toString(), expected.toString());
         }
+    }
+
+    // Typing into a serial box stops at its field's range, so what the box
+    // shows is what registering stores.
+    void serialBoxesTakeOnlyWhatTheirFieldHolds_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("port over 16 bits") << "cmbポート番号" << "40000" << "ポート番号" << "4000";
+        QTest::newRow("port at the top") << "cmbポート番号" << "32767" << "ポート番号" << "32767";
+        QTest::newRow("data bits") << "cmbデータビット" << "99999" << "データビット" << "9999";
+        QTest::newRow("stop bits, letters dropped")
+            << "cmbストップビット" << "2x" << "ストップビット" << "2";
+        QTest::newRow("speed over 32 bits")
+            << "cmbボーレート" << "2147483648" << "ボーレート" << "214748364";
+        QTest::newRow("speed at the top")
+            << "cmbボーレート" << "2147483647" << "ボーレート" << "2147483647";
+    }
+    void serialBoxesTakeOnlyWhatTheirFieldHolds() {
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        CareFixture f;
+        f.open();
+        auto* box = f.child<QComboBox>(control.toUtf8().constData());
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), keys);
+        QCOMPARE(box->currentText(), shown);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.askedTexts().last(), "データ  設定 を登録しました。");
+        QCOMPARE(f.stored(field.toUtf8().constData()).toString(), shown);
+    }
+
+    // A stored text the lists do not offer is shown as it is and kept on
+    // 登録 unless the user picks another.
+    void aStoredTextTheListsLackIsKept_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("picked"); // empty: left alone
+        QTest::newRow("era kept") << "cmb年号" << "年号" << "平成" << "";
+        QTest::newRow("era changed") << "cmb年号" << "年号" << "平成" << "西暦";
+        QTest::newRow("call reading kept") << "cmb着信読込" << "着信読込" << "3日以内分" << "";
+        QTest::newRow("call reading changed")
+            << "cmb着信読込" << "着信読込" << "3日以内分" << "１週間以内分";
+        QTest::newRow("auto deletion kept")
+            << "cmb履歴自動削除" << "履歴自動削除" << "1ヶ月より前は削除" << "";
+        QTest::newRow("waiting screen kept") << "cmb着信フォーム" << "着信フォーム" << "全画面" << "";
+    }
+    void aStoredTextTheListsLackIsKept() {
+        QFETCH(QString, control);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, picked);
+        CareFixture f([&](core::db::Database& d) {
+            d.execute(QString("update 自社情報 set %1 = ?").arg(field), {stored});
+        });
+        f.open();
+        QCOMPARE(f.text(control.toUtf8().constData()), stored);
+        if (!picked.isEmpty()) {
+            f.type(control.toUtf8().constData(), picked);
+        }
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored(field.toUtf8().constData()).toString(),
+                 picked.isEmpty() ? stored : picked);
+        // Reopened after another choice, the list no longer offers the old text.
+        if (!picked.isEmpty()) {
+            f.open();
+            QCOMPARE(f.child<QComboBox>(control.toUtf8().constData())->findText(stored), -1);
+        }
+    }
+
+    // Without a settings row (after すべてのデータを削除し初期状態に戻す) the
+    // screen shows what クリア shows, and 登録 stores the switches on.
+    void noSettingsRowShowsTheClearedScreen() {
+        CareFixture f;
+        f.open();
+        ui::MessageBoxes::script({true});
+        f.click("cmd一括削除5");
+        QCOMPARE(f.count("自社情報"), 0);
+        f.open();
+        for (const char* box : {"chk着信認識", "Chk敬称", "Chk担当", "Chk用件1", "Chk用件2",
+                                "Chk電話名称", "Chk着信サウンド"}) {
+            QVERIFY2(f.checked(box), box);
+        }
+        QVERIFY(f.checked("Opt受信モード1"));
+        QCOMPARE(f.text("cmb年号"), "西暦");
+        QCOMPARE(f.text("cmb履歴自動削除"), "自動削除しない");
+        QCOMPARE(f.text("cmb着信読込"), "本日分のみ");
+        QCOMPARE(f.text("cmb着信フォーム"), "簡易画面");
+        QCOMPARE(f.text("txtWaveFileName"), core::kDefaultSoundName);
+        QCOMPARE(f.text("cmbNAdapter"), "アロハPC1");
+        QCOMPARE(f.text("cmbTA"), "アロハPC1");
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.count("自社情報"), 1);
+        for (const char* field : {"着信認識", "敬称登録", "担当登録", "用件1登録", "用件2登録",
+                                  "電話名称登録", "着信サウンド"}) {
+            QVERIFY2(f.stored(field).toBool(), field);
+        }
+        QCOMPARE(f.stored("受信モード").toInt(), 1);
+        QCOMPARE(f.stored("着信読込").toString(), "本日分のみ");
+        QVERIFY(core::settings().着信認識);
+    }
+
+    void theNuisanceSoundChoice() {
+        CareFixture f;
+        f.open();
+        QVERIFY(!f.child<QCheckBox>("Chk迷惑電話無音")->isChecked());
+        f.child<QCheckBox>("Chk迷惑電話無音")->setChecked(true);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("迷惑電話サウンド").toString(), core::kNuisanceSilent);
+        QCOMPARE(core::settings().迷惑電話サウンド, core::kNuisanceSilent);
+        f.click("cmdクリア");
+        QVERIFY(!f.child<QCheckBox>("Chk迷惑電話無音")->isChecked());
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("迷惑電話サウンド").toString(), core::kNuisanceWarning);
+    }
+
+    void theInfoTabShowsTheLastDeletionOfOldCalls() {
+        CareFixture f([](core::db::Database& d) {
+            d.execute("insert into 履歴自動削除記録 (実行日時, 期間, 件数) values "
+                      "(#2026/01/05 00:00:01#, '１ヶ月より前は削除', 1234)");
+        });
+        f.open();
+        f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
+        QVERIFY2(f.child<QLabel>("lblInfo")->text().contains(
+                     "着信履歴の自動削除: 2026/01/05 00:00:01 に 1,234 件削除 (１ヶ月より前は削除)"),
+                 qPrintable(f.child<QLabel>("lblInfo")->text()));
     }
 
     void receptionMode_data() {
@@ -199,6 +345,12 @@ private slots:
         QCOMPARE(core::settings().パリティ, "なし");
 
         // Another adapter: the screen only.
+        f.type("cmbNAdapter", "モデム(ナンバー・ディスプレイ)");
+        leave(f.child<QComboBox>("cmbNAdapter"));
+        QCOMPARE(f.text("cmbボーレート"), "115200");
+        QCOMPARE(f.text("cmbパリティ"), "なし");
+        QCOMPARE(f.text("cmbデータビット"), "8");
+        QCOMPARE(f.text("cmbストップビット"), "1");
         f.type("cmbNAdapter", "ナンバーディスプレイアダプタ３０");
         leave(f.child<QComboBox>("cmbNAdapter"));
         QCOMPARE(f.text("cmbTA"), "なし");
@@ -221,6 +373,62 @@ private slots:
         QCOMPARE(core::settings().パリティ, "偶数");
         QCOMPARE(core::settings().データビット, qint16(7));
         QCOMPARE(f.stored("NAdapter").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
+    }
+
+    // The IP phone line's settings: stored in the row, the password in its
+    // own file that only the user may read, and never shown back.
+    void theIpPhoneLine() {
+        CareFixture f;
+        f.open();
+        QStringList offered;
+        auto* adapters = f.child<QComboBox>("cmbNAdapter");
+        for (int i = 0; i < adapters->count(); ++i) {
+            offered << adapters->itemText(i);
+        }
+        QVERIFY(offered.contains("モデム(ナンバー・ディスプレイ)"));
+        QVERIFY(offered.contains("IP電話(SIP内線)"));
+        QCOMPARE(offered.last(), "その他");
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->accessibleName(), "内線パスワード");
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->placeholderText(), QString());
+
+        f.type("cmbNAdapter", "IP電話(SIP内線)");
+        leave(adapters);
+        f.type("txtSIPサーバー", "192.168.1.1");
+        f.type("txtSIPユーザー", "3");
+        f.type("txtSIPパスワード", "himitsu");
+        f.child<QCheckBox>("chkSIP登録")->setChecked(false);
+        f.type("txtSIP待受ポート", "5062");
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("NAdapter").toString(), "IP電話(SIP内線)");
+        QCOMPARE(f.stored("SIPサーバー").toString(), "192.168.1.1");
+        QCOMPARE(f.stored("SIPユーザー").toString(), "3");
+        QCOMPARE(f.stored("SIP登録").toBool(), false);
+        QCOMPARE(f.stored("SIP待受ポート").toInt(), 5062);
+        QCOMPARE(core::settings().SIP待受ポート, 5062);
+        // In a file of the user's own.
+        QFile kept(f.files.paths.dataDir + "sip-password");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("himitsu"));
+        QCOMPARE(kept.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                       QFile::WriteOther),
+                 QFile::Permissions());
+        // Not shown back: the box only says that one is kept.
+        QCOMPARE(f.text("txtSIPパスワード"), QString());
+        QCOMPARE(f.child<QLineEdit>("txtSIPパスワード")->placeholderText(), "(保存済み)");
+
+        // Registering again without typing one keeps it.
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        kept.seek(0);
+        QCOMPARE(kept.readAll(), QByteArray("himitsu"));
+        // Reopened: the fields come back, the password does not.
+        f.screen.reset();
+        f.open();
+        QCOMPARE(f.text("txtSIPサーバー"), "192.168.1.1");
+        QVERIFY(!f.checked("chkSIP登録"));
+        QCOMPARE(f.text("txtSIPパスワード"), QString());
     }
 
     void leavingTheTerminalAdapterBox_data() {
@@ -341,7 +549,8 @@ private slots:
         f.open();
         f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
         const QString info = f.child<QLabel>("lblInfo")->text();
-        QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver 2.18");
+        QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver " + core::schema::kVersion);
+        QVERIFY2(info.contains("着信履歴の自動削除: まだ行われていません"), qPrintable(info));
         QVERIFY(info.contains(f.files.paths.dataDb));
         QVERIFY(info.contains(f.files.paths.postalDb));
         QVERIFY2(info.contains("顧客: 1 件") && info.contains("電話番号: 2 件") &&

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace core::db {
@@ -45,6 +46,73 @@ ErrorKind kindOf(int rc) {
         return ErrorKind::Changed;
     default:
         return ErrorKind::Statement;
+    }
+}
+
+// The old engine's date parts, read from the stored "yyyy-MM-dd HH:mm:ss"
+// text: Year, Month, Day, Hour, Weekday (1 = Sunday) and DateValue (the day
+// at midnight). The statistics group a year of calls by them, so they read
+// digits directly instead of parsing a date. Anything else gives Null.
+enum class DatePart { Year, Month, Day, Hour, Weekday, DateValue };
+
+void datePartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto part = static_cast<DatePart>(reinterpret_cast<quintptr>(sqlite3_user_data(ctx)));
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* t = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            if (i >= n || t[i] < '0' || t[i] > '9') {
+                return -1;
+            }
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), m = num(5, 2), d = num(8, 2);
+    // A day alone ("yyyy-MM-dd") is midnight.
+    const int h = n >= 13 ? num(11, 2) : 0;
+    if (n < 10 || t[4] != '-' || t[7] != '-' || y < 0 || m < 1 || m > 12 || d < 1 || d > 31 ||
+        h < 0 || h > 23) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (part) {
+    case DatePart::Year:
+        sqlite3_result_int(ctx, y);
+        break;
+    case DatePart::Month:
+        sqlite3_result_int(ctx, m);
+        break;
+    case DatePart::Day:
+        sqlite3_result_int(ctx, d);
+        break;
+    case DatePart::Hour:
+        sqlite3_result_int(ctx, h);
+        break;
+    case DatePart::Weekday: {
+        // Days from the civil date (proleptic Gregorian); 1970-01-01 was a Thursday.
+        const int yy = y - (m <= 2 ? 1 : 0);
+        const int era = (yy >= 0 ? yy : yy - 399) / 400;
+        const int yoe = yy - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+        const int w = static_cast<int>(((days + 4) % 7 + 7) % 7); // 0 = Sunday
+        sqlite3_result_int(ctx, w + 1);
+        break;
+    }
+    case DatePart::DateValue: {
+        char out[20];
+        std::memcpy(out, t, 10);
+        std::memcpy(out + 10, " 00:00:00", 9);
+        sqlite3_result_text(ctx, out, 19, SQLITE_TRANSIENT);
+        break;
+    }
     }
 }
 
@@ -235,6 +303,16 @@ bool SqliteBackend::setUp(QString* error) {
     fold::installSql(db_);
     sqlite3_create_function(db_, "jet_concat", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             concatFunction, nullptr, nullptr);
+    for (auto [name, part] : {std::pair{"Year", DatePart::Year},
+                              {"Month", DatePart::Month},
+                              {"Day", DatePart::Day},
+                              {"Hour", DatePart::Hour},
+                              {"Weekday", DatePart::Weekday},
+                              {"DateValue", DatePart::DateValue}}) {
+        sqlite3_create_function(db_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                reinterpret_cast<void*>(static_cast<quintptr>(part)),
+                                datePartFunction, nullptr, nullptr);
+    }
     // A rollback journal with full syncs: a write that returned is on disk,
     // a write cut short by a killed process is rolled back at the next open,
     // and the file stays one file that backups can copy whole.

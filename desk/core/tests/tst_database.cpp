@@ -214,11 +214,65 @@ private slots:
             << "select name & '様' from t where code = 2" << QStringList{"あい様"};
         QTest::newRow("double-quoted text")
             << "select code from t where name = \"あい\"" << QStringList{"2"};
+        QTest::newRow("hour") << "select Hour(日付) from t order by code"
+                              << QStringList{"9", "23", "0", "0", ""};
+        QTest::newRow("weekday, Sunday 1")
+            << "select weekday(日付) from t order by code" << QStringList{"3", "5", "6", "6", ""};
+        QTest::newRow("year month day")
+            << "select Year(日付) * 10000 + Month(日付) * 100 + Day(日付) from t where code = 2"
+            << QStringList{"20261203"};
+        QTest::newRow("grouped by day")
+            << "select count(*) from t where 日付 is not null group by DateValue(日付) "
+               "order by DateValue(日付)"
+            << QStringList{"1", "1", "2"};
+        QTest::newRow("day compared with a literal")
+            << "select code from t where DateValue(日付) = #2026/12/04# order by code"
+            << QStringList{"3", "4"};
     }
     void dialect() {
         QFETCH(QString, sql);
         QFETCH(QStringList, values);
         QCOMPARE(column(*db_, sql), values);
+    }
+
+    // The date parts read the stored text; the weekday holds across month,
+    // year and era ends and leap days, and what is not a date gives Null.
+    void dateParts_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QVariant>("hour");
+        QTest::addColumn<QVariant>("weekday");
+        QTest::addColumn<QString>("day");
+        auto wd = [](int y, int m, int d) { return QVariant(QDate(y, m, d).dayOfWeek() % 7 + 1); };
+        QTest::newRow("last second of a year") << "1999-12-31 23:59:59" << QVariant(23)
+                                               << wd(1999, 12, 31) << "1999-12-31 00:00:00";
+        QTest::newRow("leap day") << "2000-02-29 00:00:00" << QVariant(0) << wd(2000, 2, 29)
+                                  << "2000-02-29 00:00:00";
+        QTest::newRow("last day of Heisei") << "2019-04-30 12:30:00" << QVariant(12)
+                                            << wd(2019, 4, 30) << "2019-04-30 00:00:00";
+        QTest::newRow("first day of Reiwa") << "2019-05-01 00:00:00" << QVariant(0)
+                                            << wd(2019, 5, 1) << "2019-05-01 00:00:00";
+        QTest::newRow("Showa") << "1989-01-07 08:00:00" << QVariant(8) << wd(1989, 1, 7)
+                               << "1989-01-07 00:00:00";
+        QTest::newRow("a day alone is midnight")
+            << "2026-12-13" << QVariant(0) << wd(2026, 12, 13) << "2026-12-13 00:00:00";
+        QTest::newRow("not a date") << "abc" << QVariant() << QVariant() << QString();
+        QTest::newRow("month 13") << "2026-13-01 00:00:00" << QVariant() << QVariant() << QString();
+        QTest::newRow("hour 24") << "2026-12-01 24:00:00" << QVariant() << QVariant() << QString();
+    }
+    void dateParts() {
+        QFETCH(QString, stored);
+        QFETCH(QVariant, hour);
+        QFETCH(QVariant, weekday);
+        QFETCH(QString, day);
+        Recordset rs = db_->openRecordset(
+            "select Hour(?) as h, Weekday(?) as w, DateValue(?) as d", Kind::Snapshot,
+            {stored, stored, stored});
+        QVERIFY2(rs.isOpen(), qPrintable(db_->lastError()));
+        QCOMPARE(rs.field("h").isNull(), hour.isNull());
+        QCOMPARE(rs.field("h").toInt(), hour.toInt());
+        QCOMPARE(rs.field("w").isNull(), weekday.isNull());
+        QCOMPARE(rs.field("w").toInt(), weekday.toInt());
+        QCOMPARE(rs.field("d").toString(), day);
     }
 
     // The old engine had no Null yes/no value and stored True as -1: in

@@ -54,12 +54,20 @@ private slots:
                                      "敬称登録 用件1登録 用件2登録 電話名称登録 "
                                      "履歴自動削除 着信読込 着信フォーム 着信サウンド "
                                      "着信サウンドパス TA NAdapter パリティ データビット "
-                                     "ボーレート ポート番号 ストップビット 受信モード Version";
+                                     "ボーレート ポート番号 ストップビット 受信モード Version "
+                                     "迷惑電話サウンド "
+                                     "モデム初期化 SIPサーバー SIPポート SIPユーザー SIP登録 "
+                                     "SIP待受ポート";
+
         QTest::newRow("adapters")
             << "通信マスタ"
             << "No TA NAdapter パリティ データビット ボーレート ポート番号 ストップビット";
         QTest::newRow("prefectures") << "都道府県"
                                      << "都道府県コード 都道府県 かな";
+        QTest::newRow("nuisance callers") << "迷惑電話"
+                                          << "電話番号 メモ 登録日時";
+        QTest::newRow("deletions of old calls") << "履歴自動削除記録"
+                                                << "実行日時 期間 件数";
     }
     void dataTablesCarryTheFieldsTheScreensUse() {
         QFETCH(QString, table);
@@ -100,7 +108,7 @@ private slots:
         QVERIFY(!settingsRow.eof());
         QCOMPARE(settingsRow.field("NAdapter").toString(), "アロハPC1");
         QCOMPARE(settingsRow.field("TA").toString(), "アロハPC1");
-        QCOMPARE(settingsRow.field("Version").toString(), "2.18");
+        QCOMPARE(settingsRow.field("Version").toString(), core::schema::kVersion);
         QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
         QCOMPARE(dbFor(schema::File::Work)->scalar("select count(*) from RbHint").toInt(), 0);
 
@@ -114,6 +122,15 @@ private slots:
         QCOMPARE(aloha.field("データビット").toInt(), 7);
         QCOMPARE(aloha.field("ストップビット").toInt(), 1);
         QCOMPARE(aloha.field("ポート番号").toInt(), 1);
+        // The modem runs at 115200,N,8,1.
+        Recordset modem = data->openRecordset(
+            "select * from 通信マスタ where NAdapter = 'モデム(ナンバー・ディスプレイ)'");
+        QVERIFY(!modem.eof());
+        QCOMPARE(modem.field("No").toInt(), 5);
+        QCOMPARE(modem.field("ボーレート").toInt(), 115200);
+        QCOMPARE(modem.field("パリティ").toString(), "なし");
+        QCOMPARE(modem.field("データビット").toInt(), 8);
+        QCOMPARE(modem.field("ストップビット").toInt(), 1);
         for (const char* model : {"ＩＮＳメイト Ｖ－８ＤＳＵ", "ＩＮＳメイト Ｖ－３０ＤＳＵ"}) {
             QCOMPARE(data->scalar("select count(*) from 通信マスタ where TA = ?",
                                   {QString::fromUtf8(model)})

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(rs.field("ポート番号").toInt(), 1);
         QCOMPARE(rs.field("ストップビット").toInt(), 1);
         QCOMPARE(rs.field("受信モード").toInt(), 1);
-        QCOMPARE(rs.field("Version").toString(), "2.18");
+        QCOMPARE(rs.field("Version").toString(), core::schema::kVersion);
         QVERIFY(core::isCurrentSchema(*data));
         // A second start adds no second row.
         core::createNewTable(*data, *work);
@@ -107,9 +107,17 @@ private slots:
         // The settings row is kept, stamped, and not reset to initial values.
         QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
         QCOMPARE(data->scalar("select TA from 自社情報").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
-        QCOMPARE(data->scalar("select Version from 自社情報").toString(), "2.18");
+        QCOMPARE(data->scalar("select Version from 自社情報").toString(), core::schema::kVersion);
         // A catalogue table the file lacks is not created.
         QVERIFY(!data->hasTable("着信履歴"));
+        // The tables that came later are, whole, and the settings row has
+        // the field that came with them.
+        for (const QString& t : core::schema::addedTables()) {
+            QVERIFY2(data->hasTable(t), qPrintable(t));
+            QCOMPARE(fieldsOf(*data, t).size(),
+                     int(core::schema::find(core::schema::File::Data, t)->fields.size()));
+        }
+        QVERIFY(fieldsOf(*data, "自社情報").contains("迷惑電話サウンド"));
         // New text fields take the empty text.
         QVERIFY(data->execute("update 顧客マスタ set 敬称 = '' where code = 2"));
         QCOMPARE(data->scalar("select count(*) from 顧客マスタ where 敬称 = ''").toInt(), 1);
@@ -124,12 +132,111 @@ private slots:
         {
             auto data = files.data();
             QVERIFY(data->executeNative("ALTER TABLE 自社情報 ADD COLUMN Version VARCHAR(10)"));
-            QVERIFY(data->execute("update 自社情報 set Version = '2.18'"));
+            QVERIFY(data->execute("update 自社情報 set Version = ?", {core::schema::kVersion}));
         }
         auto data = files.data();
         auto work = files.work();
         core::createNewTable(*data, *work);
         QVERIFY(!fieldsOf(*data, "顧客マスタ").contains("顧客メモ"));
+    }
+
+    void aFileOfTheLastVersionGetsTheNuisanceTable() {
+        TestFiles files;
+        {
+            auto data = files.data();
+            for (const QString& t : core::schema::addedTables()) {
+                QVERIFY(data->executeNative("DROP TABLE " + core::schema::quoteIdent(t)));
+            }
+            QVERIFY(data->executeNative("ALTER TABLE 自社情報 DROP COLUMN 迷惑電話サウンド"));
+            QVERIFY(data->execute("update 自社情報 set Version = '2.18'"));
+            QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values "
+                                  "(#2024/05/01 10:00:00#, 0, '名称未登録', '999999')"));
+        }
+        auto data = files.data();
+        auto work = files.work();
+        QVERIFY(!data->hasTable("迷惑電話"));
+        core::createNewTable(*data, *work);
+        QVERIFY(core::isCurrentSchema(*data));
+        QVERIFY(data->execute("insert into 迷惑電話 (電話番号, メモ, 登録日時) values "
+                              "('999999', '無言', #2024/05/02 09:00:00#)"));
+        QVERIFY(data->execute("insert into 履歴自動削除記録 (実行日時, 期間, 件数) values "
+                              "(#2024/05/02 00:00:01#, '1週間より前は削除', 3)"));
+        QVERIFY(data->execute("update 自社情報 set 迷惑電話サウンド = '無音'"));
+        // The flags join the log's calls; the log is as it was.
+        QCOMPARE(data->scalar("select 迷惑電話.メモ from 着信履歴 inner join 迷惑電話 on "
+                              "着信履歴.電話番号 = 迷惑電話.電話番号")
+                     .toString(),
+                 "無言");
+        // The next start keeps the flags.
+        core::createNewTable(*data, *work);
+        QCOMPARE(data->scalar("select count(*) from 迷惑電話").toInt(), 1);
+        QString detail;
+        QVERIFY2(data->integrityCheck(&detail), qPrintable(detail));
+    }
+
+    // A file of the previous version gains the line-source settings and
+    // keeps its settings row.
+    void previousVersionGainsTheLineSourceFields() {
+        TestFiles files;
+        {
+            auto data = files.data();
+            for (const char* f : {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー",
+                                  "SIP登録", "SIP待受ポート"}) {
+                QVERIFY2(data->executeNative(QStringLiteral("ALTER TABLE 自社情報 DROP COLUMN ") +
+                                             QString::fromUtf8(f)),
+                         f);
+            }
+            QVERIFY(data->execute("update 自社情報 set Version = '2.18', TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ'"));
+            QVERIFY(!core::isCurrentSchema(*data));
+        }
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        const QStringList have = fieldsOf(*data, "自社情報");
+        for (const char* f :
+             {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー", "SIP登録", "SIP待受ポート"}) {
+            QVERIFY2(have.contains(QString::fromUtf8(f)), f);
+        }
+        QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
+        QCOMPARE(data->scalar("select TA from 自社情報").toString(), "ＩＮＳメイト Ｖ－８ＤＳＵ");
+        QCOMPARE(data->scalar("select Version from 自社情報").toString(), core::schema::kVersion);
+        QVERIFY(data->execute("update 自社情報 set SIPポート = 5060, モデム初期化 = 'ATZ'"));
+        QCOMPARE(data->scalar("select SIPポート from 自社情報").toInt(), 5060);
+    }
+
+    // An adapter table without the line sources' rows gets them, as the
+    // shipped table has them; the other rows stay as they were.
+    void previousVersionGainsTheLineSourceAdapters() {
+        TestFiles files;
+        auto shipped = files.data();
+        auto rows = [](core::db::Database& d) {
+            QStringList out;
+            for (Recordset rs = d.openRecordset("select * from 通信マスタ order by No");
+                 !rs.eof(); rs.moveNext()) {
+                QStringList row;
+                for (const char* f : {"No", "TA", "NAdapter", "パリティ", "データビット",
+                                      "ボーレート", "ポート番号", "ストップビット"}) {
+                    row << rs.field(QString::fromUtf8(f)).toString();
+                }
+                out << row.join('|');
+            }
+            return out;
+        };
+        const QStringList expected = rows(*shipped);
+        QVERIFY(expected.size() >= 6);
+        QVERIFY(shipped->execute("delete * from 通信マスタ where No >= 5"));
+        QVERIFY(shipped->execute("update 通信マスタ set ボーレート = 4800 where No = 4"));
+        QVERIFY(shipped->execute("update 自社情報 set Version = '2.18'"));
+        shipped.reset();
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        QStringList want = expected;
+        want[3].replace("|9600|", "|4800|");
+        QCOMPARE(rows(*data), want);
+        // Stamped: a second start adds nothing.
+        core::createNewTable(*data, *work);
+        QCOMPARE(rows(*data), want);
     }
 
     void withoutVersionInTheCatalogueTheUpgradeRunsEveryStart() {

@@ -21,7 +21,7 @@ struct MenuEntry {
 constexpr MenuEntry kEntries[] = {
     {"cmd顧客管理", "顧客管理", "FrmCti"}, {"cmd着信一覧", "着信一覧", "FrmTyakusinList"},
     {"cmd顧客", "顧客", "FrmKokyakuList"}, {"cmdコード表", "コード表", "FrmCodeMaster"},
-    {"cmd保守", "保守", "FrmHosyu"},
+    {"cmd保守", "保守", "FrmHosyu"},       {"cmd統計", "統計", "FrmTokei"},
 };
 
 } // namespace
@@ -60,7 +60,7 @@ FrmMainMenu::FrmMainMenu(QWidget* parent)
     version->setObjectName(QStringLiteral("LblVersion"));
     version->setAlignment(Qt::AlignRight);
     layout->addWidget(version);
-    resize(360, 220);
+    resize(360, 280);
 }
 
 vx::VxCmdBtn* FrmMainMenu::addButton(const QString& name, const QString& caption) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -12,6 +13,7 @@ struct Script {
     bool on = false;
     QList<bool> answers;
     QList<MessageBoxes::Asked> asked;
+    std::function<void()> meanwhile;
 };
 Script& boxScript() {
     static Script s;
@@ -58,12 +60,15 @@ bool present(const core::Message& m) {
             asked.defaultButton = box.defaultButton()->text();
         }
         s.asked << asked;
+        if (auto meanwhile = std::exchange(s.meanwhile, {})) {
+            meanwhile();
+        }
         // The answer is given on the box, as the user's press would be.
         const bool yes = m.asks() && !s.answers.isEmpty() && s.answers.takeFirst();
         const bool okCancel = m.style == core::MsgStyle::OkCancel;
-        QAbstractButton* pressed =
-            okCancel ? box.button(yes ? QMessageBox::Ok : QMessageBox::Cancel)
-                     : box.button(yes ? QMessageBox::Yes : QMessageBox::No);
+        QAbstractButton* pressed = okCancel
+                                       ? box.button(yes ? QMessageBox::Ok : QMessageBox::Cancel)
+                                       : box.button(yes ? QMessageBox::Yes : QMessageBox::No);
         if (!pressed) {
             pressed = box.button(QMessageBox::Ok);
         }
@@ -72,8 +77,8 @@ bool present(const core::Message& m) {
         box.exec();
     }
     // Closing an OK/Cancel box counts as Cancel; only OK agrees.
-    const QAbstractButton* agree = box.button(m.style == core::MsgStyle::OkCancel ? QMessageBox::Ok
-                                                                                  : QMessageBox::Yes);
+    const QAbstractButton* agree =
+        box.button(m.style == core::MsgStyle::OkCancel ? QMessageBox::Ok : QMessageBox::Yes);
     return m.asks() && agree && box.clickedButton() == agree;
 }
 
@@ -99,6 +104,10 @@ void MessageBoxes::script(const QList<bool>& answers) {
     boxScript().on = true;
     boxScript().answers = answers;
     boxScript().asked.clear();
+    boxScript().meanwhile = {};
+}
+void MessageBoxes::whileNextOpen(std::function<void()> meanwhile) {
+    boxScript().meanwhile = std::move(meanwhile);
 }
 void MessageBoxes::unscript() {
     boxScript() = Script{};

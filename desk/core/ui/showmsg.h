@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "messages.h"
 
@@ -41,6 +42,10 @@ public:
     // Starts a fresh script: the answers to give, and nothing asked yet.
     static void script(const QList<bool>& answers = {});
     static void unscript();
+    // Runs once, while the next scripted box is open and before its answer
+    // is pressed: what goes on behind a box the user has not answered yet
+    // (a call arriving, say).
+    static void whileNextOpen(std::function<void()> meanwhile);
     static bool scripted();
     static QList<Asked> asked();
     static void clearAsked();

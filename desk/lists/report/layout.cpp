@@ -1,7 +1,54 @@
 #include "layout.h"
 
+#include "vxcommon.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <cmath>
+
 namespace report {
 namespace {
+
+void fontsOnce() {
+    static const bool done = [] {
+        vx::common::installFontSubstitutes();
+        return true;
+    }();
+    (void)done;
+}
+
+// Room kept free at the end of a line: a printer's font may set the same
+// text a little wider than the screen's measures it.
+constexpr double kWidthReserve = 0.97;
+
+// The text broken into lines no wider than width (twips) in that font:
+// at the text's own line ends, at the places the script allows and, for a
+// run without any, anywhere.
+QStringList wrap(const QString& text, const QFont& font, double width) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    t.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    QTextLayout layout(t, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = t.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back() == u' ' ||
+                                   part.back() == QChar(0x3000))) {
+            part.chop(1);
+        }
+        lines << part;
+    }
+    layout.endLayout();
+    return lines;
+}
+
 
 QSize paperTwips(const QPageSize& size, QPageLayout::Orientation o) {
     // From millimetres: whole points would put A4 a few twips off.
@@ -24,6 +71,15 @@ Placed place(const Item& i, int x, int y, int row) {
     p.bold = i.bold;
     p.align = i.align;
     p.row = row;
+    if ((i.kind == ItemKind::Label || i.kind == ItemKind::TextBox) && !i.text.isEmpty()) {
+        const Fitted f = fitText(i.text, i.font, i.size, i.bold, p.rect.size());
+        p.size = f.size;
+        p.lines = f.lines;
+        p.squeeze = f.squeeze;
+    } else if (!i.text.isEmpty()) {
+        p.lines = QStringList{i.text};
+    }
+    p.picture = i.picture;
     return p;
 }
 
@@ -36,6 +92,53 @@ void placeBand(const Band& band, int x, int y, int row, Page& page) {
 }
 
 } // namespace
+
+QFont reportFont(const QString& family, double points, bool bold) {
+    fontsOnce();
+    QFont f(family);
+    f.setPixelSize(std::max(1, qRound(points * 20)));
+    f.setBold(bold);
+    // Outlines as designed, so the same text measures alike on every device.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+double lineHeight(const QString& family, double points, bool bold) {
+    return QFontMetricsF(reportFont(family, points, bold)).height();
+}
+
+Fitted fitText(const QString& text, const QString& family, double points, bool bold, QSize box) {
+    const double width = std::max(1, box.width()) * kWidthReserve;
+    const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    if (oneLine &&
+        QFontMetricsF(reportFont(family, points, bold)).horizontalAdvance(text) <= width) {
+        return {points, {text}, 1.0};
+    }
+    // A box made for one line keeps one line at least, whatever the font's
+    // line height.
+    auto linesFor = [&](double size) {
+        return std::max(1, int(std::floor(box.height() / lineHeight(family, size, bold))));
+    };
+    const double floor = std::min(points, kFloorPoints);
+    for (double size = points; size > floor - 0.01; size -= 0.5) {
+        const double s = std::max(size, floor);
+        const QStringList lines = wrap(text, reportFont(family, s, bold), width);
+        if (lines.size() <= linesFor(s)) {
+            return {s, lines, 1.0};
+        }
+    }
+    // At the floor: the lines drawn narrower until the text fits the lines
+    // the box holds.
+    const int room = linesFor(floor);
+    const QFont font = reportFont(family, floor, bold);
+    for (double squeeze = 0.95; squeeze > 0.04; squeeze -= 0.05) {
+        const QStringList lines = wrap(text, font, width / squeeze);
+        if (lines.size() <= room) {
+            return {floor, lines, squeeze};
+        }
+    }
+    return {floor, wrap(text, font, width / 0.05), 0.05};
+}
 
 QVector<const Placed*> Page::named(const QString& name) const {
     QVector<const Placed*> out;
@@ -84,6 +187,17 @@ Document layOut(const Definition& def, const Rows& rows, const QPageSize& device
     doc.pageCount_ = std::max(1, (rows.count() + plan->perPage - 1) / plan->perPage);
     doc.plan_ = std::move(plan);
     return doc;
+}
+
+bool Document::fixedPaper() const {
+    return plan_ && plan_->def.page.paper.has_value();
+}
+
+Document Document::onPaper(const QPageSize& paper) const {
+    if (!plan_ || fixedPaper() || !paper.isValid() || paper.isEquivalentTo(pageSize)) {
+        return *this;
+    }
+    return layOut(plan_->def, plan_->rows, paper);
 }
 
 Page Document::page(int index) const {

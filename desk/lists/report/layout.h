@@ -3,10 +3,12 @@
 // paper's top-left corner, texts final (page numbers and the page count
 // included). Computed once, then drawn on any device by the painter.
 
+#include <QFont>
 #include <QPageSize>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <memory>
 
@@ -20,11 +22,37 @@ struct Placed {
     QRect rect; // twips; a line runs from rect.topLeft() to rect.topLeft() + (width, height)
     QString text;
     QString font;
-    double size = 12;
+    double size = 12; // points: the item's size, or less where its text had to shrink
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft;
     int row = -1; // the source row of a detail item
+    // The text as it prints inside rect, one entry a line (see fitText).
+    QStringList lines;
+    // Below 1 when even the smallest size needed the lines drawn narrower.
+    double squeeze = 1.0;
+    QImage picture;
 };
+
+// The smallest size a text shrinks to before its lines are drawn narrower.
+constexpr double kFloorPoints = 6.0;
+
+// The font of a report text with its size in twips (20 a point), as the
+// painter and the fitting both measure it.
+QFont reportFont(const QString& family, double points, bool bold);
+
+// How a text prints in a box of the given size in twips: whole, never cut.
+// At its own size on one line when it fits; else broken into as many lines
+// as the box is high enough for and, where that is not enough, smaller by
+// half points down to kFloorPoints; at the floor its lines are drawn
+// narrower (squeeze) until they fit. Line ends in the text are kept.
+struct Fitted {
+    double size = 12;
+    QStringList lines;
+    double squeeze = 1.0;
+};
+Fitted fitText(const QString& text, const QString& family, double points, bool bold, QSize box);
+// The height of one line at that size, in twips.
+double lineHeight(const QString& family, double points, bool bold);
 
 struct Page {
     QVector<Placed> items;
@@ -45,6 +73,13 @@ public:
     int pageCount() const { return pageCount_; }
     // The page's items, numbered from 0; an empty page outside the report.
     Page page(int index) const;
+
+    // Whether the report names its paper (labels print on their A4 sheets)
+    // rather than taking the device's.
+    bool fixedPaper() const;
+    // The same report laid out again on that paper; unchanged when its
+    // paper is fixed or is that paper already.
+    Document onPaper(const QPageSize& paper) const;
 
 private:
     friend Document layOut(const Definition&, const Rows&, const QPageSize&);

@@ -16,11 +16,26 @@ namespace report {
 namespace {
 
 QFont itemFont(const Placed& p) {
-    QFont f(p.font);
-    // Sizes in twips (20 a point): the painter works in twips.
-    f.setPixelSize(std::max(1, qRound(p.size * 20)));
-    f.setBold(p.bold);
-    return f;
+    // Sizes in twips: the painter works in twips.
+    return reportFont(p.font, p.size, p.bold);
+}
+
+// The item's lines one under the other inside its box, each aligned as the
+// item is; lines drawn narrower are scaled across from the box's left edge.
+void drawLines(QPainter& painter, const Placed& p) {
+    const double h = lineHeight(p.font, p.size, p.bold);
+    const int flags = int(p.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine |
+                      Qt::TextDontClip;
+    painter.save();
+    painter.translate(p.rect.left(), p.rect.top());
+    if (p.squeeze < 1.0) {
+        painter.scale(p.squeeze, 1.0);
+    }
+    const double width = p.rect.width() / p.squeeze;
+    for (int i = 0; i < p.lines.size(); ++i) {
+        painter.drawText(QRectF(0, i * h, width, h), flags, p.lines[i]);
+    }
+    painter.restore();
 }
 
 QPageLayout pageLayoutOf(const Document& doc) {
@@ -41,18 +56,21 @@ bool drawAll(const Document& doc, QPagedPaintDevice& device, QPainter& painter, 
     return true;
 }
 
-void fontsOnce() {
-    static const bool done = [] {
-        vx::common::installFontSubstitutes();
-        return true;
-    }();
-    (void)done;
+// A picture scaled into its box, its shape kept and its middle on the box's.
+void paintPicture(QPainter& painter, const Placed& p) {
+    const QSizeF source = p.picture.size();
+    if (source.isEmpty() || p.rect.isEmpty()) {
+        return;
+    }
+    const QSizeF fitted = source.scaled(p.rect.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(QRectF(p.rect).center());
+    painter.drawImage(target, p.picture);
 }
 
 } // namespace
 
 void paintPage(QPainter& painter, const Page& page) {
-    fontsOnce();
     QPen pen(Qt::black);
     pen.setWidth(15); // about a quarter of a millimetre
     painter.setPen(pen);
@@ -67,6 +85,9 @@ void paintPage(QPainter& painter, const Page& page) {
             painter.drawLine(p.rect.topLeft(),
                              p.rect.topLeft() + QPoint(p.rect.width(), p.rect.height()));
             break;
+        case ItemKind::Picture:
+            paintPicture(painter, p);
+            break;
         default:
             if (!p.text.isEmpty()) {
                 // Most items share a few fonts: switch only when it changes.
@@ -75,22 +96,24 @@ void paintPage(QPainter& painter, const Page& page) {
                     painter.setFont(itemFont(p));
                     current = &p;
                 }
-                const int flags = int(p.align) | Qt::AlignTop | Qt::TextSingleLine;
                 if (p.kind == ItemKind::PageNumber || p.kind == ItemKind::PageCount) {
                     // A page number of more digits than its box was made for
                     // still prints whole rather than losing its last digits.
-                    painter.drawText(p.rect, flags | Qt::TextDontClip, p.text);
-                } else if (painter.hasClipping()) {
-                    // A text longer than its box is cut at the box's edge: on
-                    // a label sheet it must never run onto the next label.
-                    painter.save();
-                    painter.setClipRect(p.rect, Qt::IntersectClip);
-                    painter.drawText(p.rect, flags, p.text);
-                    painter.restore();
+                    painter.drawText(p.rect,
+                                     int(p.align) | Qt::AlignTop | Qt::TextSingleLine |
+                                         Qt::TextDontClip,
+                                     p.text);
                 } else {
-                    painter.setClipRect(p.rect);
-                    painter.drawText(p.rect, flags, p.text);
-                    painter.setClipping(false);
+                    // The lines were fitted to the box; the clip only keeps a
+                    // printer's wider glyphs off the neighbouring label.
+                    painter.save();
+                    if (painter.hasClipping()) {
+                        painter.setClipRect(p.rect, Qt::IntersectClip);
+                    } else {
+                        painter.setClipRect(p.rect);
+                    }
+                    drawLines(painter, p);
+                    painter.restore();
                 }
             }
             break;
@@ -114,7 +137,8 @@ QImage renderPage(const Document& doc, int page, double dpi) {
     return image;
 }
 
-bool writePdf(const Document& doc, const QString& path, QString* error) {
+bool writePdf(const Document& shown, const QString& path, QString* error) {
+    const Document doc = shown.onPaper(QPageSize(QPageSize::A4));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) {
@@ -176,6 +200,10 @@ std::function<bool(QPrinter&, QString*)>& Printing::setUp() {
             return false;
         }
         printer.setPrinterName(info.printerName());
+        // The printer's own paper, not the one a new print job starts with.
+        if (const QPageSize paper = info.defaultPageSize(); paper.isValid()) {
+            printer.setPageSize(paper);
+        }
         return true;
     };
     return f;
@@ -189,17 +217,34 @@ std::function<bool(QPrinter&, QWidget*)>& Printing::chooseInDialog() {
     return f;
 }
 
-bool printDocument(const Document& doc, QWidget* parent, bool withDialog) {
+QPageSize paperOf(const QPrinter& printer) {
+    const QPageSize paper = printer.pageLayout().pageSize();
+    return paper.isValid() ? paper : QPageSize(QPageSize::A4);
+}
+
+QPageSize defaultPrinterPaper() {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const QPageSize paper = info.isNull() ? QPageSize() : info.defaultPageSize();
+    return paper.isValid() ? paper : QPageSize(QPageSize::A4);
+}
+
+bool printDocument(const Document& shown, QWidget* parent, bool withDialog) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(pageLayoutOf(doc));
     QString error;
     if (!Printing::setUp()(printer, &error)) {
         ui::ShowMsg(QStringLiteral("印刷"), QStringLiteral("プリンタなし"));
         return false;
     }
+    // The printer keeps its own paper unless the report names one; the
+    // dialog then shows that paper and the report's orientation.
+    QPageLayout layout = printer.pageLayout();
+    layout.setOrientation(shown.orientation);
+    layout.setPageSize(shown.fixedPaper() ? shown.pageSize : paperOf(printer));
+    printer.setPageLayout(layout);
     if (withDialog && !Printing::chooseInDialog()(printer, parent)) {
         return false;
     }
+    const Document doc = shown.onPaper(paperOf(printer));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool printed = printOn(doc, printer, &error);
     QGuiApplication::restoreOverrideCursor();

@@ -22,7 +22,8 @@ void paintPage(QPainter& painter, const Page& page);
 // The page as a picture, white paper, at the given pixels per inch.
 QImage renderPage(const Document& doc, int page, double dpi);
 
-// Writes every page to a PDF file, replacing it only once it is whole.
+// Writes every page to a PDF file on A4 (or the report's own paper),
+// replacing the file only once it is whole.
 // False with *error naming the file when it cannot be written.
 bool writePdf(const Document& doc, const QString& path, QString* error);
 
@@ -38,9 +39,17 @@ struct Printing {
     static std::function<bool(QPrinter& printer, QWidget* parent)>& chooseInDialog();
 };
 
-// Prints the document, asking through the dialog when withDialog; a
-// missing or failing printer is reported in a message box and nothing else
-// happens. True when the pages went out.
+// The paper a printer is set to; A4 when it says nothing.
+QPageSize paperOf(const QPrinter& printer);
+// The default printer's paper, A4 without a printer or when it says
+// nothing: what a preview is laid out on.
+QPageSize defaultPrinterPaper();
+
+// Prints the document on the printer's paper (a report that names its
+// paper keeps it), asking through the dialog when withDialog and laying
+// the pages out again on the paper picked there; a missing or failing
+// printer is reported in a message box and nothing else happens. True when
+// the pages went out.
 bool printDocument(const Document& doc, QWidget* parent, bool withDialog);
 
 } // namespace report

@@ -7,6 +7,7 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,6 +28,7 @@ enum class ItemKind {
     Line,       // from (left, top) to (left + width, top + height)
     PageNumber, // the page's number, counted from 1
     PageCount,  // the number of pages of the whole report
+    Picture,    // an image (a chart) scaled to fit its box, keeping its shape
 };
 
 struct Item {
@@ -43,6 +45,7 @@ struct Item {
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft;
     bool visible = true;
+    QImage picture; // pictures: the image drawn
 };
 
 struct Band {

@@ -9,6 +9,9 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QProcess>
 
 #include "clsgojuren.h"
 #include "frmkokyakulist.h"
@@ -173,8 +176,8 @@ private slots:
         QCOMPARE(f.list->listModel()->value(0, "チェック").toBool(), false);
     }
 
-    // Deleting a ticked customer takes every customer of that name, the
-    // ticked code's numbers, and no call.
+    // Deleting a ticked customer takes every customer of exactly that name,
+    // each with its numbers (none is left without its customer), and no call.
     void deleteTicked() {
         ListFixture f;
         f.read("さ");
@@ -190,10 +193,47 @@ private slots:
         f.click("cmd削除");
         QCOMPARE(f.count("select count(*) from 顧客マスタ where 名称 = '佐藤'"), 0);
         QCOMPARE(f.count("select count(*) from 電話番号 where code = 5"), 0);
-        QCOMPARE(f.count("select count(*) from 電話番号 where code = 7"), 1);
+        QCOMPARE(f.count("select count(*) from 電話番号 where code = 7"), 0);
         QCOMPARE(f.count("select count(*) from 着信履歴 where code = 5"), 1);
         QCOMPARE(f.codes(), QList<int>{});
         QCOMPARE(f.count("select count(*) from 顧客マスタ"), qint64(kCustomers.size() - 2));
+    }
+
+    // Exactly the ticked customers go, by code (a nameless one too), with
+    // every customer of exactly the same stored name, each with its
+    // numbers; a name that differs in width or case is another customer.
+    void deleteTickedByCodeAndExactName_data() {
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<QList<int>>("gone");
+        QTest::newRow("nameless") << 20 << QList<int>{20};
+        QTest::newRow("full-width name and its exact twin") << 21 << QList<int>{21, 23};
+        QTest::newRow("half-width name alone") << 22 << QList<int>{22};
+        QTest::newRow("case differs") << 24 << QList<int>{24};
+    }
+    void deleteTickedByCodeAndExactName() {
+        QFETCH(int, ticked);
+        QFETCH(QList<int>, gone);
+        ListFixture f;
+        const QList<std::pair<int, QVariant>> extra = {
+            {20, QVariant()}, {21, "ＡＢＣ商事"}, {22, "abc商事"}, {23, "ＡＢＣ商事"}, {24, "Abc商事"}};
+        for (const auto& [code, name] : extra) {
+            QVERIFY(core::dataDb()->execute(
+                "insert into 顧客マスタ (code, 名称, ふりがな) values (?, ?, 'えーびーしー')", {code, name}));
+            QVERIFY(core::dataDb()->execute("insert into 電話番号 (code, 電話番号) values (?, ?)",
+                                            {code, QStringLiteral("06%1").arg(code * 1000000)}));
+        }
+        f.read("えー");
+        QCOMPARE(f.codes().size(), extra.size());
+        f.tick(ticked);
+        ui::MessageBoxes::script({true});
+        f.click("cmd削除");
+        for (const auto& [code, name] : extra) {
+            const qint64 expected = gone.contains(code) ? 0 : 1;
+            QCOMPARE(f.count(QStringLiteral("select count(*) from 顧客マスタ where code = %1").arg(code)), expected);
+            QCOMPARE(f.count(QStringLiteral("select count(*) from 電話番号 where code = %1").arg(code)), expected);
+        }
+        QCOMPARE(f.codes().size(), extra.size() - gone.size());
+        QCOMPARE(f.count("select count(*) from 顧客マスタ where code < 20"), qint64(kCustomers.size()));
     }
 
     void deleteNothingTicked() {
@@ -409,7 +449,40 @@ private slots:
         }
     }
 
-    // A name far too long for its label is cut at the label's edge: the
+    // A long company name with its honorific prints whole on its label:
+    // a second line in the name's box at the name's size.
+    void aLongNamePrintsWholeOnItsLabel() {
+        const QString name = QStringLiteral("株式会社さくらインターナショナル東日本　御中");
+        const QString address = QStringLiteral("神奈川県横浜市港北区新横浜三丁目十九番地十一号");
+        report::Rows rows;
+        rows.fields = {"code", "郵便番号", "名称", "住所1", "住所2"};
+        rows.values.push_back({1, "222-0033", name, address, QStringLiteral("新横浜第二ビル十階")});
+        const report::Document doc = report::layOut(desk::RptTack2601(), rows);
+        const report::Page sheet = doc.page(0);
+        const report::Placed* placed = sheet.named("名称").front();
+        QCOMPARE(placed->lines.size(), 2);
+        QCOMPARE(placed->size, 14.5);
+        QVERIFY(placed->lines.join(QString()).remove(QChar(0x3000)) == QString(name).remove(QChar(0x3000)));
+        QVERIFY(placed->lines.last().endsWith(QStringLiteral("御中")));
+        QVERIFY(placed->lines.first().startsWith(QStringLiteral("株式会社")));
+        for (const report::Placed& p : sheet.items) {
+            QVERIFY2(labelRect(p.row).contains(QRectF(p.rect)), qPrintable(p.name));
+        }
+        // Read back from the PDF: every character of the name and address.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("labels.pdf");
+        QString error;
+        QVERIFY2(report::writePdf(doc, pdf, &error), qPrintable(error));
+        QProcess text;
+        text.start("pdftotext", {pdf, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        printed.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
+        QVERIFY2(printed.contains(QString(name).remove(QChar(0x3000))), qPrintable(printed));
+        QVERIFY2(printed.contains(address), qPrintable(printed));
+    }
+
+    // A name far too long for its label shrinks and stays on it: the
     // label beside it stays white.
     void longTextStaysOnItsLabel() {
         report::Rows rows;

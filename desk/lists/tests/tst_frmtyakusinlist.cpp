@@ -184,6 +184,7 @@ private slots:
     void eraDatesInTheReport();
     void printerMissingOrFailing();
     void doubleClickHandsTheCallToTheDesk();
+    void menuWithoutACurrentRowHandsNoCode();
     void theDeskOpensTheListForItsCustomer();
     void customerPickThroughTheKanaFinder_data();
     void customerPickThroughTheKanaFinder();
@@ -623,6 +624,17 @@ void TstFrmTyakusinList::doubleClickHandsTheCallToTheDesk() {
     core::handOver().HandOverCode = 77;
     f.click("cmdメニュー");
     QCOMPARE(core::handOver().HandOverCode, 4);
+}
+
+void TstFrmTyakusinList::menuWithoutACurrentRowHandsNoCode() {
+    // A code left from an earlier hand-over that the desk has not applied.
+    ListFixture f;
+    f.showActive();
+    core::handOver().HandOverCode = 77;
+    QCOMPARE(f.list->currentRow(), -1);
+    f.click("cmdメニュー");
+    QCOMPARE(core::handOver().HandOverCode, 0);
+    QCOMPARE(core::screenHistory().entry(0), QStringLiteral("FrmTyakusinList"));
 }
 
 void TstFrmTyakusinList::theDeskOpensTheListForItsCustomer() {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <unistd.h>
@@ -105,13 +106,52 @@ private slots:
         writeFile(data.filePath("drives.conf"),
                   "# the USB floppy\nB=/nowhere\nA = " + floppy.path().toUtf8() + "/\n");
         QCOMPARE(care::configuredFloppyRoot(data.path()), floppy.path());
-        QCOMPARE(care::floppyRoot(data.path()), floppy.path());
         QVERIFY(care::GoodDrive(floppy.path()));
         QVERIFY(care::WriteTest(floppy.path()));
         QVERIFY(QDir(floppy.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(!care::GoodDrive(floppy.filePath("missing")));
         QVERIFY(!care::GoodDrive(QString()));
         QVERIFY(!care::WriteTest(floppy.filePath("missing")));
+    }
+
+    // A configured drive A counts only while something is mounted on it
+    // (another device than the folder above it): an empty local folder is
+    // no disk.
+    void configuredDriveMustBeAMountPoint_data() {
+        QTest::addColumn<QString>("configured"); // "floppy": the test's folder
+        QTest::addColumn<bool>("ownDevice");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("mounted") << "floppy" << true << true;
+        QTest::newRow("plain local folder") << "floppy" << false << false;
+        QTest::newRow("missing folder") << "floppy/missing" << true << false;
+        QTest::newRow("the root folder") << "/" << true << false;
+    }
+    void configuredDriveMustBeAMountPoint() {
+        QFETCH(QString, configured);
+        QFETCH(bool, ownDevice);
+        QFETCH(bool, found);
+        QTemporaryDir data;
+        QTemporaryDir floppy;
+        const QString folder = configured.startsWith("floppy")
+                                   ? floppy.path() + configured.mid(6)
+                                   : configured;
+        writeFile(data.filePath("drives.conf"), "A=" + folder.toUtf8() + "\n");
+        const QString canonical = QFileInfo(floppy.path()).canonicalFilePath();
+        auto saved = care::deviceOf();
+        QStringList looked;
+        care::deviceOf() = [&](const QString& path) -> std::optional<quint64> {
+            looked << path;
+            return path == canonical && ownDevice ? 2 : 1;
+        };
+        const QString root = care::floppyRoot(data.path());
+        care::deviceOf() = saved;
+        QCOMPARE(root, found ? folder : QString());
+        if (configured == "floppy") {
+            // The folder and the one above it were compared.
+            QCOMPARE(looked, (QStringList{canonical, QFileInfo(canonical).absolutePath()}));
+        }
+        // The real check: a temporary folder lies on the disk of the folder above it.
+        QVERIFY(!care::isMountPoint(floppy.path()));
     }
 
     // A mount folder left behind by an unplugged medium is no disk.

@@ -286,6 +286,27 @@ private slots:
         QVERIFY(!QFile::exists(files->paths.dataDir + "ctidata.lzh"));
     }
 
+    // Drive A is worked out at every check: a disk inserted at the "no
+    // disk" prompt, which comes up as a new folder, is found and written.
+    void theDriveIsLookedForAtEveryCheck() {
+        QTemporaryDir floppy;
+        int looks = 0;
+        care::FloppyBackup b(
+            files->paths.dataDir,
+            [&]() -> QString { return looks++ == 0 ? QString() : floppy.path(); },
+            [this](const QString& t) { progress << t; });
+        MessageBoxes::script({true, true, true, true});
+        b.FDDBuckUp();
+        QCOMPARE(texts().mid(1),
+                 (QStringList{"1 枚のフロッピーディスクを準備してださい。",
+                              "1/ 1枚目のフロッピーディスクをセットしてください。",
+                              "フロッピーディスクがセットされていません。確認してください。",
+                              "1/ 1枚目のフロッピーディスクをセットしてください。",
+                              "保存が終了しました。"}));
+        QCOMPARE(looks, 2);
+        QCOMPARE(filesIn(floppy.path()), (QStringList{"Ctictl", "ctidata.lzh"}));
+    }
+
     // No disk, or a write-protected one: the box, OK tries the same disk
     // again, Cancel stops with the set left in the data directory.
     void driveNotReady_data() {

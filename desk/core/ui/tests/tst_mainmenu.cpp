@@ -8,6 +8,7 @@
 #include "frmmainmenu.h"
 #include "lookups.h"
 #include "platform.h"
+#include "schema.h"
 #include "screens.h"
 #include "showmsg.h"
 #include "startup.h"
@@ -69,10 +70,11 @@ private slots:
         std::unique_ptr<ui::FrmMainMenu> menu;
         QCOMPARE(ui::startDesk(files.paths, &menu), 0);
         QCOMPARE(menu->windowTitle(), "RBCTI Pro");
-        QCOMPARE(menu->findChild<QLabel*>("LblVersion")->text(), " Ver 2.18");
+        QCOMPARE(menu->findChild<QLabel*>("LblVersion")->text(), " Ver " + core::schema::kVersion);
         const QList<QPair<const char*, const char*>> buttons = {
             {"cmdコード表", "コード表"}, {"cmd顧客", "顧客"}, {"cmd顧客管理", "顧客管理"},
-            {"cmd着信一覧", "着信一覧"}, {"cmd保守", "保守"}, {"cmd閉じる", "閉じる"}};
+            {"cmd着信一覧", "着信一覧"}, {"cmd保守", "保守"}, {"cmd統計", "統計"},
+            {"cmd閉じる", "閉じる"}};
         for (const auto& [name, caption] : buttons) {
             auto* b = menu->findChild<vx::VxCmdBtn*>(QString::fromUtf8(name));
             QVERIFY2(b, name);
@@ -86,6 +88,7 @@ private slots:
                  "RBCTI Pro");
         QVERIFY(menu->findChild<vx::VxCmdBtn*>("cmd顧客管理")->isEnabled());
         QVERIFY(!menu->findChild<vx::VxCmdBtn*>("cmd保守")->isEnabled());
+        QVERIFY(!menu->findChild<vx::VxCmdBtn*>("cmd統計")->isEnabled());
         QVERIFY(menu->findChild<vx::VxCmdBtn*>("cmd閉じる")->isEnabled());
         QVERIFY(core::dataDb() && core::workDb());
     }

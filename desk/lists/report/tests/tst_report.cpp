@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -66,6 +68,24 @@ std::optional<Placed> rowItem(const Document& doc, int row, const QString& name,
     return std::nullopt;
 }
 
+// One text box of the given size holding field "t".
+Definition oneBox(int width, int height, double size, Qt::Alignment align = Qt::AlignLeft) {
+    Definition d;
+    d.page.paper = QPageSize::A4;
+    d.detail.height = std::max(height, 300);
+    Item t{ItemKind::TextBox, "t", 100, 0, width, height};
+    t.field = "t";
+    t.size = size;
+    t.align = align;
+    d.detail.items = {t};
+    return d;
+}
+
+QString withoutBlanks(QString s) {
+    s.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}\\x{2028}]")));
+    return s;
+}
+
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -87,6 +107,10 @@ private slots:
     void pdfUnwritablePathIsNamed();
     void missingPrinterIsReported();
     void previewPagesAndSaves();
+    void textFitsItsBox_data();
+    void textFitsItsBox();
+    void printsOnThePrintersPaper_data();
+    void printsOnThePrintersPaper();
 };
 
 // A4 portrait is 11906 × 16838 twips: the body runs from 1600 to 16438,
@@ -338,6 +362,149 @@ void TstReport::previewPagesAndSaves() {
     p->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive.isNull());
+}
+
+// A text that does not fit its box breaks onto the lines the box is high
+// enough for and shrinks, down to 6 pt and then narrower; it is never cut.
+void TstReport::textFitsItsBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<int>("lines"); // 0: any
+    QTest::addColumn<bool>("shrinks");
+    QTest::addColumn<bool>("squeezed");
+    const QString company = QStringLiteral("株式会社さくらインターナショナル東日本　御中");
+    QTest::newRow("short: one line at its size")
+        << QStringLiteral("山田商店") << QSize(3330, 270) << 12.0 << 1 << false << false;
+    QTest::newRow("label name: a second line, same size")
+        << company << QSize(4545, 885) << 14.5 << 2 << false << false;
+    QTest::newRow("list name box of one line: smaller")
+        << company << QSize(3330, 270) << 12.0 << 0 << true << false;
+    QTest::newRow("label address: two lines")
+        << QStringLiteral("北海道札幌市中央区北一条西二十丁目一番地三十五号　サンライズビル十二階")
+        << QSize(4530, 450) << 11.5 << 0 << true << false;
+    QTest::newRow("memo with a line end keeps it")
+        << QStringLiteral("月末締め\n翌月払い") << QSize(10050, 570) << 12.0 << 2 << false << false;
+    QTest::newRow("latin without blanks breaks anywhere")
+        << QStringLiteral("sales.department.tokyo-branch@example-international-company.co.jp")
+        << QSize(2325, 540) << 12.0 << 0 << true << false;
+    QTest::newRow("far too long: narrower at the floor")
+        << QString(300, QChar(0x9577)) << QSize(10050, 270) << 12.0 << 0 << true << true;
+}
+
+void TstReport::textFitsItsBox() {
+    QFETCH(QString, text);
+    QFETCH(QSize, box);
+    QFETCH(double, size);
+    QFETCH(int, lines);
+    QFETCH(bool, shrinks);
+    QFETCH(bool, squeezed);
+    Rows rows;
+    rows.fields = {"t"};
+    rows.values.append({text});
+    const Document doc = layOut(oneBox(box.width(), box.height(), size), rows);
+    const Page page = doc.page(0);
+    const Placed* p = page.named("t").front();
+    QCOMPARE(p->rect.size(), box);
+    QCOMPARE(p->text, text); // the value itself is untouched
+    // Every character is there, in order.
+    QCOMPARE(withoutBlanks(p->lines.join(QString())), withoutBlanks(text));
+    if (lines > 0) {
+        QCOMPARE(p->lines.size(), lines);
+    }
+    QCOMPARE(p->size < size, shrinks);
+    QVERIFY(p->size >= kFloorPoints);
+    QCOMPARE(p->squeeze < 1.0, squeezed);
+    // Each line fits across, and the lines fit down (one line at least).
+    const QFontMetricsF metrics(reportFont(p->font, p->size, p->bold));
+    for (const QString& line : p->lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) * p->squeeze <= box.width(), qPrintable(line));
+    }
+    QVERIFY(p->lines.size() == 1 ||
+            p->lines.size() * lineHeight(p->font, p->size, p->bold) <= box.height());
+}
+
+// Reports without a paper of their own print on the printer's paper, and
+// again on the one picked in the print dialog; labels keep their A4 sheet.
+void TstReport::printsOnThePrintersPaper_data() {
+    QTest::addColumn<bool>("fixedA4");
+    QTest::addColumn<int>("printerPaper"); // QPageSize::PageSizeId
+    QTest::addColumn<int>("picked");       // -1: no dialog
+    QTest::addColumn<QSize>("points");
+    QTest::addColumn<int>("pages");
+    // 45 rows: A4 holds 29 a page, Letter 27, A5 19.
+    QTest::newRow("printer's Letter") << false << int(QPageSize::Letter) << -1 << QSize(612, 792) << 2;
+    QTest::newRow("printer's A5") << false << int(QPageSize::A5) << -1 << QSize(420, 595) << 3;
+    QTest::newRow("A5 picked in the dialog") << false << int(QPageSize::A4) << int(QPageSize::A5)
+                                             << QSize(420, 595) << 3;
+    QTest::newRow("A4 picked over Letter") << false << int(QPageSize::Letter) << int(QPageSize::A4)
+                                           << QSize(595, 842) << 2;
+    QTest::newRow("labels stay on A4") << true << int(QPageSize::Letter) << int(QPageSize::A5)
+                                       << QSize(595, 842) << 2;
+}
+
+void TstReport::printsOnThePrintersPaper() {
+    QFETCH(bool, fixedA4);
+    QFETCH(int, printerPaper);
+    QFETCH(int, picked);
+    QFETCH(QSize, points);
+    QFETCH(int, pages);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("printed.pdf");
+    Definition d = smallReport(1);
+    if (!fixedA4) {
+        d.page.paper.reset();
+    }
+    // Laid out for the screen on A4, as a preview with no printer is.
+    const Document shown = layOut(d, numbered(45));
+    QCOMPARE(shown.pageCount(), 2);
+    auto savedSetUp = Printing::setUp();
+    auto savedDialog = Printing::chooseInDialog();
+    Printing::setUp() = [&](QPrinter& printer, QString*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(printerPaper)));
+        return true;
+    };
+    QPageSize offered;
+    Printing::chooseInDialog() = [&](QPrinter& printer, QWidget*) {
+        offered = printer.pageLayout().pageSize();
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(picked)));
+        return true;
+    };
+    ui::MessageBoxes::script();
+    const bool printed = printDocument(shown, nullptr, picked >= 0);
+    Printing::setUp() = savedSetUp;
+    Printing::chooseInDialog() = savedDialog;
+    QVERIFY(ui::MessageBoxes::asked().isEmpty());
+    ui::MessageBoxes::unscript();
+    QVERIFY(printed);
+    if (picked >= 0) {
+        // The dialog opens on the printer's paper, or on the labels' A4.
+        QCOMPARE(offered.id(), fixedA4 ? QPageSize::A4 : QPageSize::PageSizeId(printerPaper));
+    }
+    const QString info = run("pdfinfo", {path});
+    const QRegularExpressionMatch m =
+        QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+) pts").match(info);
+    QVERIFY2(m.hasMatch(), qPrintable(info));
+    QCOMPARE(QSize(qRound(m.captured(1).toDouble()), qRound(m.captured(2).toDouble())), points);
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
+             qPrintable(info));
+    // The last row prints, on the last page.
+    const QString last = run("pdftotext", {"-f", QString::number(pages), "-l",
+                                           QString::number(pages), path, "-"});
+    QVERIFY2(last.contains("44"), qPrintable(last));
+    // Without a printer the preview's paper is A4, and so is a PDF.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        QCOMPARE(defaultPrinterPaper().id(), QPageSize::A4);
+    }
+    const Document onLetter = layOut(d, numbered(45), QPageSize(QPageSize::Letter));
+    QCOMPARE(onLetter.pageSize.id(), fixedA4 ? QPageSize::A4 : QPageSize::Letter);
+    QString error;
+    QVERIFY(writePdf(onLetter, dir.filePath("saved.pdf"), &error));
+    const QString saved = run("pdfinfo", {dir.filePath("saved.pdf")});
+    QVERIFY2(saved.contains(QRegularExpression("Page size:\\s+595 x 842 pts")),
+             qPrintable(saved));
 }
 
 QTEST_MAIN(TstReport)
