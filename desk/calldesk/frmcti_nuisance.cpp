@@ -4,6 +4,7 @@
 
 #include "frmcti.h"
 #include "frmcti_p.h"
+#include "intake.h"
 
 #include "callercard.h"
 #include "nuisance.h"
@@ -70,10 +71,19 @@ void FrmCti::SetUpPopUp() {
     }
 
     // The tray tells whether calls are being received.
-    reportLineState(line_->portOpen() ? LineState::Waiting : LineState::Failed,
-                    line_->lastError());
-    connect(line_.get(), &callerid::SerialLine::lineFailed, this,
-            [](const QString& why) { reportLineState(LineState::Failed, why); });
+    // Whichever source takes the calls (an adapter, the modem, the IP line)
+    // says through its problem whether it can.
+    callerid::LineSource* source =
+        source_ ? source_.get() : static_cast<callerid::LineSource*>(events_.get());
+    auto report = [](const QString& why) {
+        reportLineState(why.isEmpty() ? LineState::Waiting : LineState::Failed, why);
+    };
+    if (source) {
+        report(source->problem());
+        connect(source, &callerid::LineSource::problemChanged, this, report);
+    } else {
+        reportLineState(LineState::Failed, QString());
+    }
     connect(this, &QObject::destroyed, [] { reportLineState(LineState::DeskClosed); });
 }
 

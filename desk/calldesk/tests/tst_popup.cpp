@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QStyleOptionViewItem>
 
+#include "intake.h"
 #include "callercard.h"
 #include "deskfixture.h"
 #include "intake.h"
@@ -215,7 +216,7 @@ private slots:
         edit->setFocus();
         QTest::keyClicks(edit, "abc");
 
-        emit f.desk->lineEvents().restoreWindow();
+        emit f.desk->intake().restoreWindow();
         f.desk->Proc着信("0312345678");
         QTest::qWait(50);
 
@@ -308,7 +309,7 @@ private slots:
             d.execute("update 自社情報 set 着信フォーム = ?", {form.isEmpty() ? QVariant() : QVariant(form)});
         });
         f.open();
-        emit f.desk->lineEvents().restoreWindow();
+        emit f.desk->intake().restoreWindow();
         f.desk->Proc着信("0311112222");
         QVERIFY(f.desk->isVisible());
         QVERIFY(f.desk->cardStack()->cards().isEmpty());
