@@ -248,6 +248,30 @@ private slots:
         QVERIFY(card->frameGeometry().bottom() > area.bottom() - 40);
     }
 
+    // The card and the desktop notice name the markers as the lists do,
+    // while the desk's list keeps the marker the log holds.
+    void theCardAndNoticeNameAMarker_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("withheld") << "999999" << "非通知";
+        QTest::newRow("public telephone") << "888888" << "公衆電話";
+        QTest::newRow("a number") << "0312345678" << "0312345678";
+    }
+    void theCardAndNoticeNameAMarker() {
+        QFETCH(QString, caller);
+        QFETCH(QString, shown);
+        PopUpFixture f([](core::db::Database& d) { d.execute("update 自社情報 set 着信フォーム = '簡易画面'"); });
+        f.open();
+        f.desk->Proc着信("0311112222"); // a list to rebuild
+        f.desk->Proc着信(caller);
+        QCOMPARE(f.listValue(0, "電話番号").toString(), caller);
+        QCOMPARE(f.desk->cardStack()->cards().size(), 2);
+        desk::CallerCard* card = f.desk->cardStack()->cards().last();
+        QCOMPARE(card->findChild<QLabel*>("lbl電話番号")->text(), shown);
+        QCOMPARE(f.notices.size(), 2);
+        QCOMPARE(f.notices.last().body, shown);
+    }
+
     void cardsStackAndAClickOpensTheDeskOnItsCall() {
         PopUpFixture f([](core::db::Database& d) {
             d.execute("update 自社情報 set 着信フォーム = '簡易画面'");
