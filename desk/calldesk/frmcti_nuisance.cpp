@@ -6,6 +6,7 @@
 #include "frmcti_p.h"
 
 #include "callercard.h"
+#include "decoder.h"
 #include "nuisance.h"
 #include "nuisanceview.h"
 #include "paths.h"
@@ -97,14 +98,9 @@ void FrmCti::ShowArrival(const QString& number, const QDateTime& moment) {
     const auto note = callerid::NuisanceFlags::shared().noteFor(number);
     nuisanceBand_->showNote(note);
     grid着信表示_->viewport()->update();
-    // The number as the list shows it: the markers by their texts.
-    QString shown = number;
-    for (int row = 0; row < listModel_->rowCount(); ++row) {
-        if (listModel_->value(row, QStringLiteral("日付時間")).toDateTime() == moment) {
-            shown = text(listModel_->value(row, QStringLiteral("電話番号")));
-            break;
-        }
-    }
+    // The number as the list shows it: the markers by their names (the
+    // list's row keeps the marker itself).
+    const QString shown = callerid::shownNumber(number);
     const CardInfo info = cardInfoFor(dataDb(), moment, shown, note);
     if (cardMode()) {
         cards_->show(info);

@@ -6,10 +6,10 @@
 namespace callerid {
 namespace {
 
-// How the desk lists the markers; its list rows and the log written back
-// from them carry these texts.
-const QString kWithheldShown = QStringLiteral("非通知");
-const QString kPublicShown = QStringLiteral("公衆電話");
+// How the lists show the markers; rows written back before the log kept
+// the markers themselves carry these texts.
+const QString& kWithheldShown = kWithheldText;
+const QString& kPublicShown = kPublicPhoneText;
 
 } // namespace
 
