@@ -261,7 +261,9 @@ private slots:
         QTest::addColumn<QString>("printed");
         QTest::newRow("western") << "西暦" << "2019年04月29日" << "2019年05月03日"
                                  << "2019年05月10日";
-        QTest::newRow("era") << "和暦" << "平成31年04月29日" << "令和01年05月03日"
+        // As the call list prints them: the period with the era's initial,
+        // the print date with its name.
+        QTest::newRow("era") << "和暦" << "H31年04月29日" << "R01年05月03日"
                              << "令和01年05月10日";
     }
     void pdfHoldsItsPages() {
