@@ -9,6 +9,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QProcess>
 #include <QScatterSeries>
 #include <QRegularExpression>
@@ -163,6 +165,36 @@ private slots:
         auto* kinds = fx.child<QTableWidget>("Grid発信者区分");
         QCOMPARE(kinds->item(2, 0)->text(), "非通知");
         QCOMPARE(kinds->item(2, 1)->text(), "1");
+    }
+
+    // Every label of every chart reads whole, also with the window at its
+    // narrowest: the axes cut a label they think too wide to "...".
+    void noLabelCutShort() {
+        Fixture fx;
+        fx.screen->resize(fx.screen->minimumSizeHint());
+        fx.screen->show();
+        fx.readPeriod(QDate(2019, 4, 29), QDate(2019, 5, 3));
+        auto* tabs = fx.child<QTabWidget>("Tab統計");
+        for (ChartId id : stats::kCharts) {
+            const QString name = stats::chartName(id);
+            tabs->setCurrentWidget(fx.child<QWidget>("Page" + name));
+            auto* view = fx.child<QChartView>("Chart" + name);
+            view->grab();
+            QStringList labels;
+            for (QGraphicsItem* item : view->scene()->items()) {
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                    labels << text->toPlainText();
+                }
+            }
+            QVERIFY2(!labels.isEmpty(), qPrintable(name));
+            for (const QString& l : labels) {
+                QVERIFY2(!l.contains("...") && !l.contains(QChar(0x2026)),
+                         qPrintable(name + ": " + l));
+            }
+            if (id == ChartId::WeekHour) {
+                QVERIFY(labels.contains("23"));
+            }
+        }
     }
 
     void hoveringABarShowsItsValue_data() {
