@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 #include "database.h"
+#include "decoder.h"
 #include "lookups.h"
 #include "nuisance.h"
 
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace desk {
 
@@ -37,6 +39,11 @@ CardInfo cardInfoFor(core::db::Database& data, const QDateTime& moment, const QS
             }
             logged = rs.field(QStringLiteral("電話番号")).toString();
         }
+    }
+    // A withheld or public-telephone caller is anyone: the calls logged
+    // under the marker are other people's, not this caller's.
+    if (code == 0 && (callerid::isMarker(logged) || callerid::isMarker(number))) {
+        return info;
     }
     core::db::Recordset past =
         code != 0 ? data.openRecordset(QStringLiteral("select TOP 3 * from 着信履歴 where code = ? "
@@ -232,17 +239,50 @@ void CardStack::raiseAll() {
     }
 }
 
-void CardStack::place() {
-    cards_.removeIf([](const QPointer<CallerCard>& c) { return !c || c->closed(); });
+namespace {
+
+// Where the cards go: the first in the corner, later ones above it, and a
+// card that would leave the screen at the top starts a column to the left.
+// Fewer places than cards when the screen holds no more.
+QList<QPoint> cardPlaces(const QList<QPointer<CallerCard>>& cards) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QList<QPoint> out;
     int bottom = area.bottom() - 8;
-    // The first call sits in the corner; later ones stack above it.
-    for (const QPointer<CallerCard>& c : cards_) {
+    int right = area.right() - 8;
+    int columnWidth = 0;
+    for (const QPointer<CallerCard>& c : cards) {
         c->adjustSize();
-        const QPoint at(area.right() - 8 - c->width(), bottom - c->height());
-        c->move(at);
-        bottom = at.y() - 6;
+        if (bottom - c->height() < area.top() + 8 && columnWidth > 0) {
+            right -= columnWidth + 6;
+            bottom = area.bottom() - 8;
+            columnWidth = 0;
+        }
+        if (right - c->width() < area.left()) {
+            break;
+        }
+        out.push_back(QPoint(right - c->width(), bottom - c->height()));
+        bottom = out.back().y() - 6;
+        columnWidth = std::max(columnWidth, c->width());
+    }
+    return out;
+}
+
+} // namespace
+
+void CardStack::place() {
+    cards_.removeIf([](const QPointer<CallerCard>& c) { return !c || c->closed(); });
+    // A full screen makes room by closing the oldest cards: their calls
+    // are in the desk's list.
+    QList<QPoint> at = cardPlaces(cards_);
+    while (at.size() < cards_.size() && cards_.size() > 1) {
+        QPointer<CallerCard> oldest = cards_.takeFirst();
+        oldest->disconnect(this);
+        oldest->close();
+        at = cardPlaces(cards_);
+    }
+    for (int i = 0; i < cards_.size() && i < at.size(); ++i) {
+        cards_[i]->move(at[i]);
     }
 }
 

@@ -99,6 +99,7 @@ public:
 
     callerid::SerialLine& line() const { return *line_; }
     callerid::LineEvents& lineEvents() const { return *events_; }
+    callerid::Intake& intake() const { return *intake_; }
     // Empty while calls can be received; otherwise why not.
     QString lineStatus() const;
 

@@ -4,8 +4,10 @@
 
 #include "frmcti.h"
 #include "frmcti_p.h"
+#include "intake.h"
 
 #include "callercard.h"
+#include "decoder.h"
 #include "nuisance.h"
 #include "nuisanceview.h"
 #include "paths.h"
@@ -70,10 +72,19 @@ void FrmCti::SetUpPopUp() {
     }
 
     // The tray tells whether calls are being received.
-    reportLineState(line_->portOpen() ? LineState::Waiting : LineState::Failed,
-                    line_->lastError());
-    connect(line_.get(), &callerid::SerialLine::lineFailed, this,
-            [](const QString& why) { reportLineState(LineState::Failed, why); });
+    // Whichever source takes the calls (an adapter, the modem, the IP line)
+    // says through its problem whether it can.
+    callerid::LineSource* source =
+        source_ ? source_.get() : static_cast<callerid::LineSource*>(events_.get());
+    auto report = [](const QString& why) {
+        reportLineState(why.isEmpty() ? LineState::Waiting : LineState::Failed, why);
+    };
+    if (source) {
+        report(source->problem());
+        connect(source, &callerid::LineSource::problemChanged, this, report);
+    } else {
+        reportLineState(LineState::Failed, QString());
+    }
     connect(this, &QObject::destroyed, [] { reportLineState(LineState::DeskClosed); });
 }
 
@@ -97,14 +108,9 @@ void FrmCti::ShowArrival(const QString& number, const QDateTime& moment) {
     const auto note = callerid::NuisanceFlags::shared().noteFor(number);
     nuisanceBand_->showNote(note);
     grid着信表示_->viewport()->update();
-    // The number as the list shows it: the markers by their texts.
-    QString shown = number;
-    for (int row = 0; row < listModel_->rowCount(); ++row) {
-        if (listModel_->value(row, QStringLiteral("日付時間")).toDateTime() == moment) {
-            shown = text(listModel_->value(row, QStringLiteral("電話番号")));
-            break;
-        }
-    }
+    // The number as the list shows it: the markers by their names (the
+    // list's rows keep the markers themselves).
+    const QString shown = callerid::shownNumber(number);
     const CardInfo info = cardInfoFor(dataDb(), moment, shown, note);
     if (cardMode()) {
         cards_->show(info);

@@ -1,6 +1,7 @@
 #include "nuisanceview.h"
 
 #include "database.h"
+#include "decoder.h"
 #include "nuisance.h"
 #include "startup.h"
 
@@ -19,7 +20,7 @@ std::function<std::optional<QString>(QWidget*, const QString&)>& askNuisanceNote
         dialog.setObjectName(QStringLiteral("Frm迷惑電話"));
         dialog.setWindowTitle(QStringLiteral("迷惑電話"));
         // A marker is named as the lists show it (非通知, 公衆電話).
-        const QString shown = callerid::nuisanceAliases(callerid::nuisanceKey(number)).last();
+        const QString shown = callerid::shownNumber(callerid::nuisanceKey(number));
         dialog.setLabelText(shown + QStringLiteral(" を迷惑電話として登録します。メモ:"));
         dialog.setTextValue(callerid::NuisanceFlags::shared().noteFor(number).value_or(QString()));
         dialog.setOkButtonText(QStringLiteral("登録"));

@@ -4,21 +4,13 @@
 #include "decoder.h"
 
 namespace callerid {
-namespace {
-
-// How the desk lists the markers; its list rows and the log written back
-// from them carry these texts.
-const QString kWithheldShown = QStringLiteral("非通知");
-const QString kPublicShown = QStringLiteral("公衆電話");
-
-} // namespace
 
 QString nuisanceKey(const QString& number) {
     const QString n = number.trimmed();
-    if (n == kWithheldShown) {
+    if (n == kWithheldText) {
         return kWithheld;
     }
-    if (n == kPublicShown) {
+    if (n == kPublicPhoneText) {
         return kPublicPhone;
     }
     return n;
@@ -26,10 +18,10 @@ QString nuisanceKey(const QString& number) {
 
 QStringList nuisanceAliases(const QString& key) {
     if (key == kWithheld) {
-        return {key, kWithheldShown};
+        return {key, kWithheldText};
     }
     if (key == kPublicPhone) {
-        return {key, kPublicShown};
+        return {key, kPublicPhoneText};
     }
     return {key};
 }

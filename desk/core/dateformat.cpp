@@ -96,6 +96,14 @@ bool westernYears(const QString& nengo) {
     return nengo == QStringLiteral("西暦");
 }
 
+QString printDatePattern(const QString& nengo) {
+    return westernYears(nengo) ? QStringLiteral("yyyy年mm月dd日") : QStringLiteral("gggee年mm月dd日");
+}
+
+QString periodPattern(const QString& nengo) {
+    return westernYears(nengo) ? QStringLiteral("yyyy年mm月dd日") : QStringLiteral("gee年mm月dd日");
+}
+
 QString format(const QDateTime& when, const QString& pattern) {
     if (!when.isValid()) {
         return {};

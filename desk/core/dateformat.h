@@ -20,6 +20,11 @@ QString format(const QDate& day, const QString& pattern);
 // value, the empty text included, selects era years.
 bool westernYears(const QString& nengo);
 
+// The dates in a printed report's page header, in the style of 年号: the
+// print date with the era's full name, the period's ends with its initial.
+QString printDatePattern(const QString& nengo);
+QString periodPattern(const QString& nengo);
+
 struct Era {
     QString name;    // 令和
     QString initial; // R

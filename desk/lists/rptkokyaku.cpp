@@ -70,9 +70,7 @@ report::Definition Rpt顧客一覧(const QString& nengo, const QDate& today) {
         Item{ItemKind::Line, QStringLiteral("lin罫線"), 0, 855, 10920, 0},
     };
 
-    const QString printed = core::dates::format(
-        today, core::dates::westernYears(nengo) ? QStringLiteral("yyyy年mm月dd日")
-                                                : QStringLiteral("gggee年mm月dd日"));
+    const QString printed = core::dates::format(today, core::dates::printDatePattern(nengo));
     d.pageHeaderStep = [printed](report::Band& header) { header.item("txt印刷日")->text = printed; };
     return d;
 }

@@ -91,10 +91,8 @@ report::Definition Rpt着信履歴(const CallPrintParams& params, const QString&
         Item{ItemKind::Line, QStringLiteral("lin罫線"), 45, 585, 15660 - 45, 0},
     };
 
-    const QString printed = core::dates::format(today, western ? QStringLiteral("yyyy年mm月dd日")
-                                                               : QStringLiteral("gggee年mm月dd日"));
-    const QString period =
-        western ? QStringLiteral("yyyy年mm月dd日") : QStringLiteral("gee年mm月dd日");
+    const QString printed = core::dates::format(today, core::dates::printDatePattern(nengo));
+    const QString period = core::dates::periodPattern(nengo);
     d.pageHeaderStep = [params, printed, period](report::Band& header) {
         header.item("txt印刷日")->text = printed;
         header.item("txt期間開始")->text = periodText(params.startDate, params.periodStart, period);

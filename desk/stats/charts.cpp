@@ -225,6 +225,9 @@ QChart* weekHourChart(const Figures& f, const QString& title) {
     }
     x->setRange(-0.5, 23.5);
     x->setGridLineVisible(false);
+    // In a narrow window the axis would cut the hours "10" to "23" to
+    // "..."; each still fits its cell whole.
+    x->setTruncateLabels(false);
     auto* y = new QCategoryAxis;
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int d = 6; d >= 0; --d) {
@@ -232,6 +235,7 @@ QChart* weekHourChart(const Figures& f, const QString& title) {
     }
     y->setRange(-0.5, 6.5);
     y->setGridLineVisible(false);
+    y->setTruncateLabels(false);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     const auto cells = f.weekHour;

@@ -112,26 +112,48 @@ struct DayHour {
     int done;
 };
 
+// The day and hour of a stored moment's leading "yyyy-MM-dd hh"; a day
+// stored alone is its midnight. False for anything else.
+bool dayHourOf(const QString& text, QDate* day, int* hour) {
+    auto num = [&text](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            if (i >= text.size() || text[i].unicode() < '0' || text[i].unicode() > '9') {
+                return -1;
+            }
+            v = v * 10 + (text[i].unicode() - '0');
+        }
+        return v;
+    };
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-')) {
+        return false;
+    }
+    *day = QDate(num(0, 4), num(5, 2), num(8, 2));
+    *hour = text.size() >= 13 ? num(11, 2) : 0;
+    return day->isValid() && *hour >= 0 && *hour <= 23;
+}
+
+// Grouped by the stored text's first thirteen characters, the day and the
+// hour in one short key: a year of calls is sorted once on it, with no
+// function of the engine's own called per call.
 bool readDayHours(Database& data, const Where& w, QVector<DayHour>* out, QString* error) {
     Recordset rs = data.openRecordset(
-        QStringLiteral("select DateValue(日付) as 日, Hour(日付) as 時, count(*) as 件数, "
+        QStringLiteral("select substr(日付, 1, 13) as 時台, count(*) as 件数, "
                        "sum(iif(済 <> 0, 1, 0)) as 済件数 from 着信履歴") +
-            w.sql + QStringLiteral(" group by DateValue(日付), Hour(日付)"),
+            w.sql + QStringLiteral(" group by substr(日付, 1, 13)"),
         Recordset::Kind::Snapshot, w.params);
     if (failed(data, rs, error)) {
         return false;
     }
     for (; !rs.eof(); rs.moveNext()) {
-        const QVariant day = rs.field(QStringLiteral("日"));
-        if (day.isNull()) {
-            continue; // a call without a moment belongs to no day
-        }
-        const auto when = core::dates::fromStorageText(day.toString());
-        const int hour = rs.field(QStringLiteral("時")).toInt();
-        if (!when || hour < 0 || hour > 23) {
+        const QVariant key = rs.field(QStringLiteral("時台"));
+        QDate day;
+        int hour = 0;
+        // A call without a moment belongs to no day.
+        if (key.isNull() || !dayHourOf(key.toString(), &day, &hour)) {
             continue;
         }
-        out->push_back({when->date(), hour, rs.field(QStringLiteral("件数")).toInt(),
+        out->push_back({day, hour, rs.field(QStringLiteral("件数")).toInt(),
                         rs.field(QStringLiteral("済件数")).toInt()});
     }
     return true;
@@ -309,6 +331,12 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
         const bool western = core::dates::westernYears(nengo);
         const QString month =
             western ? QStringLiteral("yyyy/mm") : QStringLiteral("gee/mm");
+        // Weeks of a period that crosses a new year carry the year: a chart's
+        // categories must differ, and a week from a Sunday and one from a
+        // Monday a year later would both read "01/01～".
+        const QString week = f.first.year() == f.last.year() ? QStringLiteral("mm/dd～")
+                             : western ? QStringLiteral("yy/mm/dd～")
+                                       : QStringLiteral("gee/mm/dd～");
         QDate start = f.first;
         while (start <= f.last) {
             Bar b;
@@ -320,7 +348,7 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
                 break;
             case Step::Week:
                 b.end = mondayOf(start).addDays(6);
-                b.label = core::dates::format(start, QStringLiteral("mm/dd～"));
+                b.label = core::dates::format(start, week);
                 break;
             case Step::Month:
                 b.end = QDate(start.year(), start.month(), start.daysInMonth());

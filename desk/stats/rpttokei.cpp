@@ -92,7 +92,6 @@ QVector<std::pair<QString, QString>> summaryLines(const Figures& f) {
 
 TokeiReport Rpt統計(const Figures& f, const Conditions& c, const QVector<PrintedChart>& charts,
                     const QString& nengo, const QDate& today) {
-    const bool western = core::dates::westernYears(nengo);
     TokeiReport r;
     report::Definition& d = r.definition;
     d.title = QStringLiteral("統計");
@@ -154,10 +153,9 @@ TokeiReport Rpt統計(const Figures& f, const Conditions& c, const QVector<Print
         r.rows.values.push_back({chart.title});
     }
 
-    const QString printed = core::dates::format(today, western ? QStringLiteral("yyyy年mm月dd日")
-                                                               : QStringLiteral("gggee年mm月dd日"));
-    const QString period =
-        western ? QStringLiteral("yyyy年mm月dd日") : QStringLiteral("gggee年mm月dd日");
+    // The period's ends and the print date as the call list prints them.
+    const QString printed = core::dates::format(today, core::dates::printDatePattern(nengo));
+    const QString period = core::dates::periodPattern(nengo);
     auto dateText = [period](const QDate& day) {
         return day.isValid() ? core::dates::format(day, period) : QString();
     };

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QStyleOptionViewItem>
 
+#include "intake.h"
 #include "callercard.h"
 #include "deskfixture.h"
 #include "intake.h"
@@ -215,7 +216,7 @@ private slots:
         edit->setFocus();
         QTest::keyClicks(edit, "abc");
 
-        emit f.desk->lineEvents().restoreWindow();
+        emit f.desk->intake().restoreWindow();
         f.desk->Proc着信("0312345678");
         QTest::qWait(50);
 
@@ -247,6 +248,75 @@ private slots:
         QVERIFY(card->frameGeometry().bottom() > area.bottom() - 40);
     }
 
+    // The card and the desktop notice name the markers as the lists do,
+    // while the desk's list keeps the marker the log holds.
+    void theCardAndNoticeNameAMarker_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("withheld") << "999999" << "非通知";
+        QTest::newRow("public telephone") << "888888" << "公衆電話";
+        QTest::newRow("a number") << "0312345678" << "0312345678";
+    }
+    void theCardAndNoticeNameAMarker() {
+        QFETCH(QString, caller);
+        QFETCH(QString, shown);
+        PopUpFixture f([](core::db::Database& d) { d.execute("update 自社情報 set 着信フォーム = '簡易画面'"); });
+        f.open();
+        f.desk->Proc着信("0311112222"); // a list to rebuild
+        f.desk->Proc着信(caller);
+        QCOMPARE(f.listValue(0, "電話番号").toString(), caller);
+        QCOMPARE(f.desk->cardStack()->cards().size(), 2);
+        desk::CallerCard* card = f.desk->cardStack()->cards().last();
+        QCOMPARE(card->findChild<QLabel*>("lbl電話番号")->text(), shown);
+        QCOMPARE(f.notices.size(), 2);
+        QCOMPARE(f.notices.last().body, shown);
+    }
+
+    // A withheld or public-telephone call: the card and the notification
+    // name the marker as the lists do, and the earlier calls under the same
+    // marker, being other people's, are not shown as this caller's.
+    void aMarkerCallsCardNamesItAndShowsNoOneElsesCalls_data() {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("withheld") << "999999" << "非通知" << false;
+        QTest::newRow("withheld, flagged") << "999999" << "非通知" << true;
+        QTest::newRow("public telephone") << "888888" << "公衆電話" << false;
+    }
+    void aMarkerCallsCardNamesItAndShowsNoOneElsesCalls() {
+        QFETCH(QString, marker);
+        QFETCH(QString, shown);
+        QFETCH(bool, flagged);
+        PopUpFixture f([&](core::db::Database& d) {
+            d.execute("update 自社情報 set 着信フォーム = '簡易画面'");
+            // Earlier calls logged under the marker and under its shown name.
+            for (const QString& n : {marker, shown}) {
+                d.execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 用件メモ) "
+                          "values (?, 0, '名称未登録', ?, '苦情', '別の人')",
+                          {today(0).addDays(n == marker ? -1 : -2), n});
+            }
+            if (flagged) {
+                d.execute("insert into 迷惑電話 (電話番号, メモ) values (?, '無言')", {marker});
+            }
+        });
+        f.open();
+        f.desk->Proc着信(marker);
+        QCOMPARE(f.desk->cardStack()->cards().size(), 1);
+        desk::CallerCard* card = f.desk->cardStack()->cards().first();
+        QCOMPARE(card->findChild<QLabel*>("lbl名称")->text(), "名称未登録");
+        QCOMPARE(card->findChild<QLabel*>("lbl電話番号")->text(), shown);
+        QVERIFY(card->info().lastCalls.isEmpty());
+        QVERIFY(!card->findChild<QLabel*>("lbl前回の着信")->text().contains("別の人"));
+        QCOMPARE(card->findChild<QLabel*>("lbl迷惑電話") != nullptr, flagged);
+        QCOMPARE(f.notices.size(), 1);
+        QVERIFY2(f.notices[0].body.startsWith(shown), qPrintable(f.notices[0].body));
+        QVERIFY(!f.notices[0].body.contains(marker));
+        QCOMPARE(f.notices[0].urgent, flagged);
+        // The list keeps the marker, in red when flagged.
+        QCOMPARE(f.listValue(0, "電話番号").toString(), marker);
+        QCOMPARE(f.rowIsRed(0), flagged);
+    }
+
     void cardsStackAndAClickOpensTheDeskOnItsCall() {
         PopUpFixture f([](core::db::Database& d) {
             d.execute("update 自社情報 set 着信フォーム = '簡易画面'");
@@ -275,6 +345,27 @@ private slots:
         QTest::keyClick(cards[1], Qt::Key_Return);
         QCOMPARE(f.text("txtTEL"), "0399990000");
         QVERIFY(f.cardNames().isEmpty());
+    }
+
+    // A busy minute: every card stays on the screen, none over another; a
+    // full screen gives up its oldest cards, the newest always shows.
+    void manyCardsStayOnTheScreen() {
+        PopUpFixture f([](core::db::Database& d) { d.execute("update 自社情報 set 着信フォーム = '簡易画面'"); });
+        f.open();
+        for (int i = 0; i < 12; ++i) {
+            desk::FrmCti::clock() = [i] { return today(11, 0, i * 3); };
+            f.desk->Proc着信(QString("03100000%1").arg(i, 2, 10, QChar('0')));
+        }
+        const auto cards = f.desk->cardStack()->cards();
+        QVERIFY(cards.size() >= 4);
+        QCOMPARE(cards.last()->info().number, "0310000011");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        for (int i = 0; i < cards.size(); ++i) {
+            QVERIFY2(area.contains(cards[i]->frameGeometry()), qPrintable(QString::number(i)));
+            for (int j = 0; j < i; ++j) {
+                QVERIFY(!cards[i]->frameGeometry().intersects(cards[j]->frameGeometry()));
+            }
+        }
     }
 
     void aCardClosesAfterItsTimeOrWithEsc() {
@@ -308,7 +399,7 @@ private slots:
             d.execute("update 自社情報 set 着信フォーム = ?", {form.isEmpty() ? QVariant() : QVariant(form)});
         });
         f.open();
-        emit f.desk->lineEvents().restoreWindow();
+        emit f.desk->intake().restoreWindow();
         f.desk->Proc着信("0311112222");
         QVERIFY(f.desk->isVisible());
         QVERIFY(f.desk->cardStack()->cards().isEmpty());

@@ -221,6 +221,25 @@ private slots:
         QCOMPARE(f.topCallers.back().label, QString("顧客06"));
     }
 
+    // A moment stored as a day alone counts at its midnight; one that is
+    // no moment at all counts on no day, but still as a call of its kind.
+    void dayStoredAloneAndNoMoment() {
+        TestFiles files;
+        auto data = files.data();
+        for (const char* when : {"2026-12-01", "2026-12-01 09:30:00", "2026-13-01 09:00:00"}) {
+            QVERIFY(data->executeNative(
+                QStringLiteral("insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values "
+                               "('%1', 0, '名称未登録', '0311112222', 1)")
+                    .arg(QString::fromUtf8(when))));
+        }
+        Figures f;
+        QVERIFY(stats::compute(*data, {}, "西暦", &f));
+        QCOMPARE(cells(f), "火0=1 火9=1");
+        QCOMPARE(bars(f), "12/01:2/2");
+        QCOMPARE(f.calls, 2);
+        QCOMPARE(kinds(f), "0/3/0/0");
+    }
+
     // Texts that the desk compares as equal count as one, under the
     // spelling used most.
     void foldedSpellingsCountAsOne() {
@@ -238,6 +257,33 @@ private slots:
         QVERIFY(stats::compute(*data, {}, "西暦", &f));
         QCOMPARE(counts(f.purpose1), "ａｂｃ=3 abd=1");
         QCOMPARE(counts(f.staff), "ヤマダ=4");
+    }
+
+    // Every bar has a label of its own, or the chart's axis drops the
+    // repeat and names the bars after it wrongly: 2023-01-01 was a Sunday,
+    // 2024-01-01 a Monday.
+    void weekLabelsDifferAcrossYears_data() {
+        QTest::addColumn<QString>("nengo");
+        QTest::addColumn<QString>("firstBar");
+        QTest::addColumn<QString>("yearOn");
+        QTest::newRow("western") << "西暦" << "23/01/01～" << "24/01/01～";
+        QTest::newRow("era") << "和暦" << "R05/01/01～" << "R06/01/01～";
+    }
+    void weekLabelsDifferAcrossYears() {
+        QFETCH(QString, nengo);
+        Conditions c;
+        c.from = QDate(2023, 1, 1);
+        c.to = QDate(2024, 1, 20);
+        Figures f;
+        QVERIFY(stats::compute(*data_, c, nengo, &f));
+        QCOMPARE(f.step, stats::Step::Week);
+        QStringList labels;
+        for (const stats::Bar& b : f.overTime) {
+            QVERIFY2(!labels.contains(b.label), qPrintable(b.label));
+            labels << b.label;
+        }
+        QTEST(labels.front(), "firstBar");
+        QTEST(labels.at(1 + 52), "yearOn");
     }
 
     void stepsByLength_data() {

@@ -9,6 +9,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QProcess>
 #include <QScatterSeries>
 #include <QRegularExpression>
@@ -165,6 +167,36 @@ private slots:
         QCOMPARE(kinds->item(2, 1)->text(), "1");
     }
 
+    // Every label of every chart reads whole, also with the window at its
+    // narrowest: the axes cut a label they think too wide to "...".
+    void noLabelCutShort() {
+        Fixture fx;
+        fx.screen->resize(fx.screen->minimumSizeHint());
+        fx.screen->show();
+        fx.readPeriod(QDate(2019, 4, 29), QDate(2019, 5, 3));
+        auto* tabs = fx.child<QTabWidget>("Tab統計");
+        for (ChartId id : stats::kCharts) {
+            const QString name = stats::chartName(id);
+            tabs->setCurrentWidget(fx.child<QWidget>("Page" + name));
+            auto* view = fx.child<QChartView>("Chart" + name);
+            view->grab();
+            QStringList labels;
+            for (QGraphicsItem* item : view->scene()->items()) {
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                    labels << text->toPlainText();
+                }
+            }
+            QVERIFY2(!labels.isEmpty(), qPrintable(name));
+            for (const QString& l : labels) {
+                QVERIFY2(!l.contains("...") && !l.contains(QChar(0x2026)),
+                         qPrintable(name + ": " + l));
+            }
+            if (id == ChartId::WeekHour) {
+                QVERIFY(labels.contains("23"));
+            }
+        }
+    }
+
     void hoveringABarShowsItsValue_data() {
         QTest::addColumn<QString>("chart");
         QTest::addColumn<int>("set");
@@ -261,7 +293,9 @@ private slots:
         QTest::addColumn<QString>("printed");
         QTest::newRow("western") << "西暦" << "2019年04月29日" << "2019年05月03日"
                                  << "2019年05月10日";
-        QTest::newRow("era") << "和暦" << "平成31年04月29日" << "令和01年05月03日"
+        // As the call list prints them: the period with the era's initial,
+        // the print date with its name.
+        QTest::newRow("era") << "和暦" << "H31年04月29日" << "R01年05月03日"
                              << "令和01年05月10日";
     }
     void pdfHoldsItsPages() {
