@@ -5,6 +5,7 @@
 #include "paths.h"
 #include "schema.h"
 
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -129,7 +130,10 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
         out.detail = error;
         return out;
     }
+    // The transaction ends before its database closes, on every way out.
+    std::optional<core::db::Transaction> tx;
     auto fail = [&](JetOutcome::Result result, const QString& detail) {
+        tx.reset();
         db.reset();
         QFile::remove(target);
         QFile::remove(target + QStringLiteral("-journal"));
@@ -140,7 +144,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
 
     qint64 done = 0;
     bool cancelled = false;
-    core::db::Transaction tx(*db);
+    tx.emplace(*db);
     for (const schema::Table* t : ours) {
         const auto it = jetTables.constFind(core::fold::key(t->name));
         if (it == jetTables.constEnd()) {
@@ -235,7 +239,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
         }
         report.rows.push_back({t->name, stored});
     }
-    if (!tx.commit()) {
+    if (!tx->commit()) {
         return fail(JetOutcome::Failed, db->lastError());
     }
     QString detail;

@@ -6,6 +6,7 @@
 
 #include "database.h"
 #include "lookups.h"
+#include "schema.h"
 #include "officetool.h"
 #include "pgtestdb.h"
 #include "testfiles.h"
@@ -50,7 +51,7 @@ private slots:
 
         o = office::check(pg.uri());
         QVERIFY2(o.ok, qPrintable(o.error));
-        QVERIFY(o.report.contains(QStringLiteral("スキーマのバージョン: 2.18")));
+        QVERIFY(o.report.contains(QStringLiteral("スキーマのバージョン: ") + core::schema::kVersion));
         QVERIFY(o.report.contains(QStringLiteral("顧客マスタ: 2 件")));
         QVERIFY(o.report.contains(QStringLiteral("jpfold: このプログラムと一致")));
 

@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "lookups.h"
+#include "schema.h"
 #include "office.h"
 #include "officetool.h"
 #include "pgtestdb.h"
@@ -62,7 +63,7 @@ private slots:
         QVERIFY(core::office::currentMode().office);
         QVERIFY(core::office::currentMode().server.contains("127.0.0.1"));
         // The settings row came through the upgrade on the server.
-        QCOMPARE(core::dataDb()->scalar("select Version from 自社情報").toString(), QStringLiteral("2.18"));
+        QCOMPARE(core::dataDb()->scalar("select Version from 自社情報").toString(), core::schema::kVersion);
 
         Database& data = *core::dataDb();
         QVERIFY2(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (7, 'ｶﾌﾞｼｷｶﾞｲｼｬ', 'かぶしきがいしゃ')"),
