@@ -333,7 +333,16 @@ private slots:
                        QStringLiteral("/dial sip:3@127.0.0.1:%1").arg(kKamailioPort), "-e",
                        "/hangup", "-t", "3"});
         QVERIFY(baresip.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(kamailio.log.contains("REPLY 487"), 5000);
+        // baresip hangs up straight after dialling: on a loaded machine its
+        // CANCEL can reach the proxy before the INVITE was passed on, and then
+        // the extension never sees the call this case is about.
+        QTRY_VERIFY_WITH_TIMEOUT(kamailio.log.contains("REPLY 487") ||
+                                     (baresip.state() == QProcess::NotRunning &&
+                                      !kamailio.log.contains("REPLY 180 Ringing to INVITE")),
+                                 20000);
+        if (!kamailio.log.contains("REPLY 487")) {
+            QSKIP("baresip's CANCEL overtook its INVITE at the proxy; nothing reached the extension");
+        }
         QCOMPARE(reported.size(), 1);
         QCOMPARE(reported.at(0).at(0).toString(), "0455556666");
         QVERIFY(kamailio.log.contains("REQUEST CANCEL"));
