@@ -12,6 +12,7 @@
 #include "retention.h"
 #include "screens.h"
 #include "settings.h"
+#include "showmsg.h"
 #include "startup.h"
 #include "tray.h"
 
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<ui::FrmMainMenu> menu;
     const core::Paths paths =
         core::Paths::resolve(QCoreApplication::applicationDirPath(), QDir::homePath());
+    // A packaged install makes the user's data directory on the first start.
+    if (QString error; !core::prepareDataDir(paths, &error)) {
+        ui::showNotice(QStringLiteral("RBCTI Pro"), error, core::MsgStyle::Warning);
+        return 1;
+    }
     // While the desk runs, a restore from outside it refuses to replace the
     // data file; the lock goes with the process.
     const auto inUse = core::DataDirLock::tryLock(paths.dataDir, core::DataDirLock::Mode::Shared, nullptr);

@@ -290,8 +290,23 @@ int runBackupCommand(const QStringList& args, const QString& programDir, const Q
         dataDir = rest[at + 1];
         rest.remove(at, 2);
     }
+    // Without a folder, save and verify use the config file's backup= line:
+    // the nightly timer runs them so.
+    if (rest.size() == 1 && QStringList{"save", "verify"}.contains(rest[0])) {
+        const core::InstallConfig config = core::InstallConfig::read(homeDir);
+        if (config.backup.isEmpty()) {
+            err << "ctibackup: no backup folder given, and "
+                << (config.file.isEmpty() ? QStringLiteral("no config file names one (backup=FOLDER)")
+                                          : native(config.file) + QStringLiteral(" has no line backup=FOLDER"))
+                << Qt::endl;
+            return 2;
+        }
+        rest << config.backup;
+    }
     if (rest.size() != 2 || !QStringList{"save", "verify", "restore"}.contains(rest[0])) {
-        err << "usage: ctibackup save|verify|restore DIR [--data DATADIR]" << Qt::endl;
+        err << "usage: ctibackup save|verify|restore DIR [--data DATADIR] "
+               "(save and verify without DIR use the config file's backup= folder)"
+            << Qt::endl;
         return 2;
     }
     const core::Paths paths = dataDir.isEmpty()

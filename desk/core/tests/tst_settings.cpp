@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "settings.h"
@@ -165,6 +168,123 @@ private slots:
         QCOMPARE(dev.dataDb, home.path() + "/develop/rb/rbcti/data/RbCtiData2K.mdb");
         QCOMPARE(dev.workDb, home.path() + "/develop/rb/rbcti/data/RbctiWork2K.mdb");
         QCOMPARE(dev.postalDb, home.path() + "/develop/rb/yubin/yubin2000.mdb");
+    }
+
+    // A packaged install: the program in <root>/lib/<package>/ beside the
+    // shipped files in <root>/share/<package>/; the data in the folder the
+    // config file names, else under the XDG data home.
+    void packagedPaths_data() {
+        QTest::addColumn<QString>("programAt"); // under ROOT
+        QTest::addColumn<QString>("shippedAt"); // under ROOT; empty: none
+        QTest::addColumn<QString>("conf");      // ~/.config/<package>/<package>.conf; empty: none
+        QTest::addColumn<QString>("xdgData");   // XDG_DATA_HOME; empty: unset
+        QTest::addColumn<QString>("dataDir");   // ROOT, HOME and TMP stand for the folders
+        QTest::addColumn<bool>("packaged");
+        const QString lib = "usr/" DESK_PACKAGE_LIBDIR;
+        const QString share = "usr/" DESK_PACKAGE_SHAREDIR;
+        const QString fresh = "HOME/.local/share/" DESK_PACKAGE_NAME "/";
+        QTest::newRow("fresh home") << lib << share << "" << "" << fresh << true;
+        QTest::newRow("XDG_DATA_HOME") << lib << share << "" << "TMP/xdg"
+                                       << "TMP/xdg/" DESK_PACKAGE_NAME "/" << true;
+        QTest::newRow("relative XDG_DATA_HOME is ignored") << lib << share << "" << "xdg" << fresh << true;
+        QTest::newRow("config names the folder")
+            << lib << share << "# the office's share\n  data = /srv/desk/data  \nbackup=/mnt/b\n" << ""
+            << "/srv/desk/data/" << true;
+        QTest::newRow("config folder under home") << lib << share << "data=~/desk\n" << "" << "HOME/desk/" << true;
+        QTest::newRow("config without data=") << lib << share << "backup=/mnt/b\n#data=/x\n" << "" << fresh
+                                              << true;
+        QTest::newRow("no shipped files: folder install") << lib << "" << "" << "" << "ROOT/" + lib + "/data/"
+                                                          << false;
+        QTest::newRow("shipped files beside another folder")
+            << "opt/" DESK_PACKAGE_NAME << "" DESK_PACKAGE_SHAREDIR << "data=/srv/x\n" << ""
+            << "ROOT/opt/" DESK_PACKAGE_NAME "/data/" << false;
+    }
+    void packagedPaths() {
+        QFETCH(QString, programAt);
+        QFETCH(QString, shippedAt);
+        QFETCH(QString, conf);
+        QFETCH(QString, xdgData);
+        QFETCH(QString, dataDir);
+        QFETCH(bool, packaged);
+        QTemporaryDir tmp;
+        const QString root = tmp.filePath("root"), home = tmp.filePath("home");
+        QVERIFY(QDir().mkpath(root + "/" + programAt) && QDir().mkpath(home));
+        if (!shippedAt.isEmpty()) {
+            QVERIFY(QDir().mkpath(root + "/" + shippedAt));
+            QFile shipped(root + "/" + shippedAt + "/RbCtiData2K.mdb");
+            QVERIFY(shipped.open(QIODevice::WriteOnly));
+        }
+        const QString confPath = home + "/.config/" DESK_PACKAGE_NAME "/" DESK_PACKAGE_NAME ".conf";
+        if (!conf.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(confPath).path()));
+            QFile f(confPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conf.toUtf8());
+        }
+        qunsetenv("XDG_CONFIG_HOME");
+        if (xdgData.isEmpty()) {
+            qunsetenv("XDG_DATA_HOME");
+        } else {
+            qputenv("XDG_DATA_HOME", QString(xdgData).replace("TMP", tmp.path()).toUtf8());
+        }
+        const core::Paths p = core::Paths::resolve(root + "/" + programAt, home);
+        qunsetenv("XDG_DATA_HOME");
+        dataDir.replace("ROOT", root).replace("HOME", home).replace("TMP", tmp.path());
+        QCOMPARE(p.dataDir, dataDir);
+        QCOMPARE(p.dataDb, dataDir + "RbCtiData2K.mdb");
+        QCOMPARE(p.postalDb, dataDir + "yubin2000.mdb");
+        QCOMPARE(p.pristineDir, packaged ? root + "/" + shippedAt + "/" : QString());
+        QCOMPARE(p.configFile, packaged && conf.contains(QRegularExpression("^\\s*data", QRegularExpression::MultilineOption))
+                                   ? confPath
+                                   : QString());
+        QVERIFY(!p.development);
+    }
+
+    // The first start makes the data directory from the shipped files; later
+    // starts put back only what is missing and never replace a file.
+    void prepareDataDir() {
+        QTemporaryDir tmp;
+        const QString pristine = tmp.filePath("share/");
+        QVERIFY(QDir().mkpath(pristine));
+        for (const char* name : {"RbCtiData2K.mdb", "chime.wav"}) {
+            QFile f(pristine + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("shipped ") + name);
+        }
+        core::Paths p = core::Paths::forDataDir(tmp.filePath("home/.local/share/desk"));
+        QString error;
+        QVERIFY2(core::prepareDataDir(p, &error), qPrintable(error)); // a folder install: nothing to do
+        QVERIFY(!QFileInfo::exists(p.dataDir));
+
+        p.pristineDir = pristine;
+        QVERIFY2(core::prepareDataDir(p, &error), qPrintable(error));
+        const auto read = [&](const QString& name) {
+            QFile f(p.dataDir + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+        };
+        QCOMPARE(read("RbCtiData2K.mdb"), "shipped RbCtiData2K.mdb");
+        QCOMPARE(read("chime.wav"), "shipped chime.wav");
+        QVERIFY(QFileInfo(p.dataDb).isWritable());
+        QCOMPARE(QDir(p.dataDir).entryList(QDir::Files | QDir::Hidden).size(), 2); // no scratch file left
+
+        {
+            QFile data(p.dataDb);
+            QVERIFY(data.open(QIODevice::WriteOnly));
+            data.write("the office's customers");
+        }
+        QVERIFY(QFile::remove(p.dataDir + "chime.wav"));
+        QVERIFY2(core::prepareDataDir(p, &error), qPrintable(error));
+        QCOMPARE(read("RbCtiData2K.mdb"), "the office's customers");
+        QCOMPARE(read("chime.wav"), "shipped chime.wav");
+
+        // A folder the config file names must be there: an unmounted share
+        // does not become a fresh, empty data directory.
+        core::Paths named = core::Paths::forDataDir(tmp.filePath("share-not-mounted"));
+        named.pristineDir = pristine;
+        named.configFile = tmp.filePath("desk.conf");
+        QVERIFY(!core::prepareDataDir(named, &error));
+        QVERIFY2(error.contains("share-not-mounted") && error.contains("desk.conf"), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(named.dataDir));
     }
 
     void startUpOpensUpgradesAndLoads() {

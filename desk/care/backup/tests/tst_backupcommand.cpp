@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -188,6 +189,39 @@ private slots:
         QCOMPARE(run({"restore", target.path()}), 1);
         QVERIFY2(err.contains("no data file") && err.count('\n') == 1, qPrintable(err));
         QCOMPARE(readFile(files->paths.dataDb), damaged);
+    }
+
+    // The nightly timer runs save and verify without a folder: the config
+    // file's backup= line names it.
+    void folderFromTheConfigFile() {
+        QTemporaryDir home;
+        qunsetenv("XDG_CONFIG_HOME");
+        const auto runIn = [&](const QStringList& args) {
+            out.clear();
+            err.clear();
+            QTextStream o(&out);
+            QTextStream e(&err);
+            return care::runBackupCommand(args + QStringList{"--data", files->paths.dataDir}, "/nowhere",
+                                          home.path(), o, e);
+        };
+        QCOMPARE(runIn({"save"}), 2);
+        QVERIFY2(err.contains("backup="), qPrintable(err));
+        QVERIFY(filesIn(target.path()).isEmpty());
+
+        const QString conf = home.filePath(".config/" DESK_PACKAGE_NAME "/" DESK_PACKAGE_NAME ".conf");
+        QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+        writeFile(conf, "# nightly\ndata=/elsewhere\n");
+        QCOMPARE(runIn({"verify"}), 2);
+        QVERIFY2(err.contains(conf) && err.contains("backup="), qPrintable(err));
+
+        writeFile(conf, "# nightly\nbackup = " + target.path().toUtf8() + "\n");
+        QCOMPARE(runIn({"save"}), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(filesIn(target.path()), (QStringList{"Ctictl", "ctidata.lzh"}));
+        QCOMPARE(runIn({"verify"}), 0);
+        QVERIFY2(out.contains("integrity check passed"), qPrintable(out));
+        // A restore always names its folder.
+        QCOMPARE(runIn({"restore"}), 2);
     }
 
     void theProgram_data() {
