@@ -4,8 +4,9 @@
 # dependencies, its man pages and units, lintian, and the program started
 # offscreen from an unpacked root on a fresh home.
 #
-# From CTest: CPACK, CMAKE, BUILD_DIR, PKG, LIBDIR (under /usr), VERSION, PROGRAMS, LIBRARIES,
-# SHIPPED_DIR, SHIPPED_FILES (lists separated by spaces).
+# From CTest: CPACK, CMAKE, BUILD_DIR, PKG, LIBDIR (under /usr), VERSION (the
+# package's), PROJECT_VERSION, PROGRAM_VERSION (the one the menu shows), PROGRAMS, LIBRARIES,
+# SHIPPED_DIR, SHIPPED_FILES, UNITS (lists separated by spaces).
 set -uo pipefail
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -38,6 +39,8 @@ arch=$(dpkg --print-architecture)
     fail "the package is named $(basename "$deb"), not ${PKG}_${VERSION}_${arch}.deb"
 [[ $(dpkg-deb -f "$deb" Package) == "$PKG" ]] || fail "Package is not $PKG"
 [[ $(dpkg-deb -f "$deb" Version) == "$VERSION" ]] || fail "Version is not $VERSION"
+[[ $PROJECT_VERSION == "$PROGRAM_VERSION" ]] ||
+    fail "project() says $PROJECT_VERSION while the program shows Ver $PROGRAM_VERSION (desk/core/schema.h)"
 
 # ---------------------------------------------------------- dependencies
 # shlibdeps must have found the system libraries; the runtime pieces that
@@ -79,8 +82,7 @@ for f in $SHIPPED_FILES; do
 done
 for f in usr/share/applications/$PKG.desktop usr/share/icons/hicolor/scalable/apps/$PKG.svg \
          usr/share/metainfo/$PKG.metainfo.xml usr/share/doc/$PKG/copyright usr/share/doc/$PKG/changelog.gz \
-         usr/share/doc/$PKG/examples/$PKG.conf usr/lib/systemd/user/ctibackup.service \
-         usr/lib/systemd/user/ctibackup.timer; do
+         usr/share/doc/$PKG/examples/$PKG.conf $UNITS; do
     [[ -f $root/$f ]] || fail "/$f is missing"
 done
 exec_line=$(grep '^Exec=' "$root/usr/share/applications/$PKG.desktop" | cut -d= -f2- | cut -d' ' -f1)
