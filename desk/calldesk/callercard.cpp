@@ -67,8 +67,9 @@ CardInfo cardInfoFor(core::db::Database& data, const QDateTime& moment, const QS
 // ------------------------------------------------------------------ the card
 
 CallerCard::CallerCard(const CardInfo& info, QWidget* parent)
-    : QFrame(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint |
-                         Qt::WindowDoesNotAcceptFocus)
+    // Not a window that refuses the keyboard: the operator may give it the
+    // keyboard to answer it with Enter. It only never takes it by itself.
+    : QFrame(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint)
     , info_(info) {
     setObjectName(QStringLiteral("CallerCard"));
     setWindowTitle(QStringLiteral("着信 ") + info.name);
@@ -76,7 +77,7 @@ CallerCard::CallerCard(const CardInfo& info, QWidget* parent)
     // Shown without taking the keyboard from the window the operator types in.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::Box);
     setLineWidth(2);
     setAutoFillBackground(true);
@@ -120,7 +121,8 @@ CallerCard::CallerCard(const CardInfo& info, QWidget* parent)
     }
     calls->setText(lines.isEmpty() ? QStringLiteral("以前の着信はありません") : lines.join('\n'));
     v->addWidget(calls);
-    auto* hint = new QLabel(QStringLiteral("クリックで顧客管理を開く"), this);
+    auto* hint = new QLabel(QStringLiteral("クリックか Enter で顧客管理を開く  Esc で閉じる"), this);
+    hint->setObjectName(QStringLiteral("lbl操作"));
     hint->setStyleSheet(QStringLiteral("QLabel { color: #606060; }"));
     v->addWidget(hint);
     adjustSize();
@@ -132,12 +134,25 @@ void CallerCard::closeEvent(QCloseEvent* e) {
     QFrame::closeEvent(e);
 }
 
+void CallerCard::showEvent(QShowEvent* e) {
+    shown_.start();
+    QFrame::showEvent(e);
+}
+
 void CallerCard::changeEvent(QEvent* e) {
-    // Some window systems (and the offscreen one) activate every window they
-    // show, whatever it asks for.
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && returnTo_ &&
-        returnTo_ != this && returnTo_->isVisible()) {
-        returnTo_->activateWindow();
+    if (e->type() == QEvent::ActivationChange) {
+        // Some window systems (and the offscreen one) activate every window
+        // they show, whatever it asks for: that one activation, as it shows,
+        // goes back. Any later one is the operator's choice and stays, so
+        // that Enter reaches the card.
+        const bool onShowing = !gaveBack_ && shown_.isValid() && shown_.elapsed() < 1000;
+        if (isActiveWindow() && onShowing && returnTo_ && returnTo_ != this &&
+            returnTo_->isVisible()) {
+            gaveBack_ = true;
+            returnTo_->activateWindow();
+        }
+        // A card with the keyboard looks it, so the operator knows Enter acts.
+        setLineWidth(isActiveWindow() ? 4 : 2);
     }
     QFrame::changeEvent(e);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The caller card of the simple waiting screen (着信フォーム "簡易画面"):
 // a small window in a corner of the screen, over the other windows, that
-// never takes the keyboard from what the operator is typing in. It shows
-// who calls, their last calls and the nuisance band; a click or Enter asks
-// for the desk on that call, Esc or a minute closes it. Cards of several
-// calls stack upwards from the corner.
+// does not take the keyboard from what the operator is typing in when it
+// comes. It shows who calls, their last calls and the nuisance band; a
+// click asks for the desk on that call, and so does Enter once the operator
+// has brought the card to the keyboard (the window system's usual ways);
+// Esc or a minute closes it. Cards of several calls stack upwards from the
+// corner.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QObject>
@@ -61,6 +64,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -68,6 +72,8 @@ private:
     CardInfo info_;
     bool closed_ = false;
     QPointer<QWidget> returnTo_;
+    QElapsedTimer shown_;
+    bool gaveBack_ = false;
 };
 
 class CardStack : public QObject {

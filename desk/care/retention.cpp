@@ -34,6 +34,15 @@ RetentionOutcome runRetention(core::db::Database& data, const QString& setting,
     if (!tx.active()) {
         return RetentionOutcome::Failed;
     }
+    // Taken before the record is read, so a desk that waits its turn sees
+    // the record of the desk before it.
+    bool mine = false;
+    if (!data.tryUnitLock(QStringLiteral("履歴自動削除"), &mine)) {
+        return RetentionOutcome::Failed;
+    }
+    if (!mine) {
+        return RetentionOutcome::Busy;
+    }
     const QDateTime dayStart(now.date(), QTime(0, 0));
     const QVariant done = data.scalar(
         QStringLiteral("select count(*) from 履歴自動削除記録 where 実行日時 >= ? and 実行日時 < ?"),

@@ -32,11 +32,13 @@ enum class RetentionOutcome {
     Off,         // the setting deletes nothing
     AlreadyDone, // this day's run is recorded
     Done,        // deleted (possibly nothing) and recorded
+    Busy,        // another desk of the office is running it right now
     Failed,      // nothing deleted: the log or the record could not be written
 };
 
 // Deletes in one unit of work, together with its record; the day's second
-// run finds the record and deletes nothing.
+// run finds the record and deletes nothing. In an office one desk at a time
+// runs it: the others find it taken and leave it to that desk.
 RetentionOutcome runRetention(core::db::Database& data, const QString& setting,
                               const QDateTime& now, RetentionRun* run = nullptr);
 

@@ -139,7 +139,7 @@ bool dayHourOf(const QString& text, QDate* day, int* hour) {
 bool readDayHours(Database& data, const Where& w, QVector<DayHour>* out, QString* error) {
     Recordset rs = data.openRecordset(
         QStringLiteral("select substr(日付, 1, 13) as 時台, count(*) as 件数, "
-                       "sum(iif(済 <> 0, 1, 0)) as 済件数 from 着信履歴") +
+                       "sum(case when 済 then 1 else 0 end) as 済件数 from 着信履歴") +
             w.sql + QStringLiteral(" group by substr(日付, 1, 13)"),
         Recordset::Kind::Snapshot, w.params);
     if (failed(data, rs, error)) {
@@ -187,13 +187,15 @@ struct Breakdown {
 // combinations are few, the calls many. The engine groups the texts as
 // stored, which is several times faster than by their folded form; the
 // few groups are then merged the way the desk compares texts, so "用件１"
-// and "用件1" still count as one.
+// and "用件1" still count as one. A withheld or public call is one whose
+// number is the marker itself, as the desk tells them apart everywhere.
 bool readBreakdown(Database& data, const Where& w, Breakdown* out, QString* error) {
     Recordset rs = data.openRecordset(
         QStringLiteral("select 用件1 collate binary as 用件1, 用件2 collate binary as 用件2, "
-                       "担当 collate binary as 担当, iif(電話番号 in ('999999', '非通知'), %1, "
-                       "iif(電話番号 in ('888888', '公衆電話'), %2, iif(code <> 0, %3, %4))) as "
-                       "区分, count(*) as 件数 from 着信履歴")
+                       "担当 collate binary as 担当, case when 電話番号 collate binary in "
+                       "('999999', '非通知') then %1 when 電話番号 collate binary in ('888888', "
+                       "'公衆電話') then %2 when code <> 0 then %3 else %4 end as 区分, "
+                       "count(*) as 件数 from 着信履歴")
                 .arg(Withheld)
                 .arg(PublicPhone)
                 .arg(Registered)
@@ -216,13 +218,14 @@ bool readBreakdown(Database& data, const Where& w, Breakdown* out, QString* erro
     return true;
 }
 
-// Runs a reading on a connection of its own to the same file, beside the
+// Runs a reading on a connection of its own to the same data, beside the
 // caller's thread; the caller waits for it. Each grouping costs a sort of
 // every call of the period, and a second processor halves the wait.
-template <typename F> std::future<bool> beside(const QString& path, F read, QString* error) {
-    return std::async(std::launch::async, [path, read, error] {
+template <typename F> std::future<bool> beside(const Database& data, F read, QString* error) {
+    // Connecting is a reading of its own (the schema): it runs beside too.
+    return std::async(std::launch::async, [&data, read, error] {
         QString openError;
-        auto own = Database::open(path, &openError);
+        auto own = data.another(&openError);
         if (!own) {
             *error = openError;
             return false;
@@ -278,12 +281,12 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
     bool ok = true;
     if (data.transactionDepth() == 0) {
         auto topRead = beside(
-            data.path(), [&w, &top, &topError](Database& db) {
+            data, [&w, &top, &topError](Database& db) {
                 return readTopCallers(db, w, &top, &topError);
             },
             &topError);
         auto breakdownRead = beside(
-            data.path(), [&w, &breakdown, &breakdownError](Database& db) {
+            data, [&w, &breakdown, &breakdownError](Database& db) {
                 return readBreakdown(db, w, &breakdown, &breakdownError);
             },
             &breakdownError);

@@ -12,6 +12,7 @@
 #include "rpttokei.h"
 #include "screens.h"
 #include "settings.h"
+#include "showmsg.h"
 #include "startup.h"
 #include "vxcmdbtn.h"
 
@@ -294,12 +295,20 @@ void FrmTokei::Read統計() {
     showBusy(true);
     Figures f;
     const Conditions c = conditions();
-    if (compute(*core::dataDb(), c, core::settings().年号, &f)) {
+    QString error;
+    const bool ok = compute(*core::dataDb(), c, core::settings().年号, &f, &error);
+    if (ok) {
         figures_ = std::move(f);
         shown_ = c;
     }
     showFigures();
     showBusy(false);
+    if (!ok) {
+        // The charts keep the figures read before; the operator learns why
+        // the new ones did not come.
+        ui::showNotice(QStringLiteral("統計"), QStringLiteral("集計できませんでした: ") + error,
+                       core::MsgStyle::Warning);
+    }
 }
 
 void FrmTokei::showFigures() {

@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(f.desk->cardStack()->cards().size(), 1);
         desk::CallerCard* card = f.desk->cardStack()->cards().first();
         QVERIFY(card->isVisible());
-        QVERIFY(card->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(!(card->windowFlags() & Qt::WindowDoesNotAcceptFocus)); // Enter must reach it
         QVERIFY(card->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(card->testAttribute(Qt::WA_ShowWithoutActivating));
         // The desk did not come forward and the keyboard stayed where it was.
@@ -246,6 +246,16 @@ private slots:
         QVERIFY(area.contains(card->frameGeometry()));
         QVERIFY(card->frameGeometry().right() > area.right() - 40);
         QVERIFY(card->frameGeometry().bottom() > area.bottom() - 40);
+        // The operator turns to the card: it keeps the keyboard now, and
+        // Enter brings up the desk on its call.
+        card->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), card);
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeWindow(), card);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QTRY_VERIFY(f.desk->isVisible());
+        QCOMPARE(f.text("txtTEL"), "0312345678");
+        QVERIFY(f.cardNames().isEmpty());
     }
 
     // The card and the desktop notice name the markers as the lists do,
@@ -341,9 +351,12 @@ private slots:
         // That card is gone, the other one moved into the corner.
         QCOMPARE(f.cardNames(), QStringList{"名称未登録"});
         QCOMPARE(cards[1]->frameGeometry().bottom(), cards[0]->frameGeometry().bottom());
-        // Enter on a card does the same.
-        QTest::keyClick(cards[1], Qt::Key_Return);
-        QCOMPARE(f.text("txtTEL"), "0399990000");
+        // Enter on a card does the same, once the operator has given it the
+        // keyboard; the key goes where the window system sends it.
+        cards[1]->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), cards[1]);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QTRY_COMPARE(f.text("txtTEL"), "0399990000");
         QVERIFY(f.cardNames().isEmpty());
     }
 

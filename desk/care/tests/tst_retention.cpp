@@ -124,6 +124,40 @@ private slots:
         QCOMPARE(remaining(*data), QStringList{"old"});
     }
 
+    // In an office two desks start together: while one runs the deletion,
+    // the other leaves it alone, and after it the day counts as done.
+    void oneDeskAtATimeOnTheServer() {
+        REQUIRE_PG();
+        TestFiles files;
+        if (!files.server) {
+            files.onServer();
+        }
+        auto first = files.data();
+        auto second = files.data();
+        QCOMPARE(second->engineName(), "PostgreSQL");
+        QVERIFY(first->execute("insert into 着信履歴 (日付, code, 名称, 済) values (?, 0, 'old', True)",
+                               {kNow.addDays(-100)}));
+        {
+            core::db::Transaction running(*first);
+            bool granted = false;
+            QVERIFY(first->tryUnitLock("履歴自動削除", &granted));
+            QVERIFY(granted);
+            QCOMPARE(int(care::runRetention(*second, "1週間より前は削除", kNow)),
+                     int(RetentionOutcome::Busy));
+            QCOMPARE(remaining(*second), QStringList{"old"});
+            QVERIFY(!care::lastRetention(*second));
+        } // the first desk's unit of work ends without a run: the lock goes with it
+        QCOMPARE(int(care::runRetention(*second, "1週間より前は削除", kNow)),
+                 int(RetentionOutcome::Done));
+        QCOMPARE(remaining(*first), QStringList{});
+        QCOMPARE(int(care::runRetention(*first, "1週間より前は削除", kNow.addSecs(60))),
+                 int(RetentionOutcome::AlreadyDone));
+        // Outside a unit of work there is nothing to hold it to.
+        bool granted = true;
+        QVERIFY(!first->tryUnitLock("履歴自動削除", &granted));
+        QVERIFY(!granted);
+    }
+
     void theScheduleRunsAtStartAndAfterMidnight() {
         TestFiles files;
         auto data = files.data();

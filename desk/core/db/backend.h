@@ -59,6 +59,10 @@ public:
     // Where Null goes in an ordering: before every value, ascending, as
     // on the old engine (empty when the engine does so by itself).
     virtual QString nullsOrder(bool descending) const = 0;
+    // The collation under which texts group and compare exactly as stored,
+    // as "collate binary" in a statement asks: counting by the stored
+    // spelling is far cheaper than by the fold, and is then merged folded.
+    virtual QString exactCollation() const = 0;
     // The hidden row identity of every table.
     virtual QString rowId() const = 0;
 };
@@ -108,11 +112,19 @@ public:
     virtual bool savepoint(int depth) = 0;
     virtual bool release(int depth) = 0;
     virtual void rollbackTo(int depth) = 0;
+    // Takes, until the outermost unit of work ends, the lock of that name
+    // that lets one desk at a time do a chore shared by all desks; *granted
+    // is false when another connection holds it. False when it cannot ask.
+    virtual bool tryUnitLock(const QString& name, bool* granted) = 0;
 
     virtual bool integrityCheck(QString* detail) = 0;
     // Where the data lives, for messages and the maintenance screen.
     virtual QString location() const = 0;
     virtual QString engineName() const = 0;
+
+    // A second connection to the same data, for work that runs beside
+    // this one; nullptr with *error when it cannot be made.
+    virtual std::unique_ptr<Backend> another(QString* error) const = 0;
 
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

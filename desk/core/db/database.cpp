@@ -222,6 +222,16 @@ bool Database::checkFile(const QString& path, QString* error) {
     return SqliteBackend::checkFile(path, error ? error : &dummy);
 }
 
+std::unique_ptr<Database> Database::another(QString* error) const {
+    QString dummy;
+    if (!isOpen()) {
+        (error ? *error : dummy) = QStringLiteral("データベースが開かれていません");
+        return nullptr;
+    }
+    auto b = backend_->another(error ? error : &dummy);
+    return b ? onBackend(std::move(b)) : nullptr;
+}
+
 std::unique_ptr<Database> Database::open(const QString& path, QString* error) {
     QString dummy;
     auto b = SqliteBackend::open(path, error ? error : &dummy);
@@ -481,6 +491,19 @@ void Database::rollback() {
     }
     backend_->rollbackTo(depth_);
     --depth_;
+}
+
+bool Database::tryUnitLock(const QString& name, bool* granted) {
+    *granted = false;
+    if (!isOpen() || depth_ == 0) {
+        setError(QStringLiteral("ロックは処理単位の中でしか取れません"));
+        return false;
+    }
+    if (!backend_->tryUnitLock(name, granted)) {
+        takeBackendError();
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- table def

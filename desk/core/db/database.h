@@ -128,6 +128,10 @@ public:
     static bool checkFile(const QString& path, QString* error);
     // A database on an engine's backend already opened.
     static std::unique_ptr<Database> onBackend(std::unique_ptr<Backend> backend);
+    // A connection of its own to the same data (the same file, or the same
+    // server and schema), for readings that run beside this one; it sees
+    // what is committed. nullptr with *error when it cannot be made.
+    std::unique_ptr<Database> another(QString* error) const;
 
     ~Database();
     Database(const Database&) = delete;
@@ -165,6 +169,11 @@ public:
     bool commit();
     void rollback();
     int transactionDepth() const { return depth_; }
+    // Inside a unit of work: takes until its outermost end the lock of that
+    // name, so that one desk at a time does a chore all desks share (on the
+    // files every other desk is kept off already, so it is always granted).
+    // *granted is false when another desk holds it; false when it cannot ask.
+    bool tryUnitLock(const QString& name, bool* granted);
 
 private:
     friend class Recordset;

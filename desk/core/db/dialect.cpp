@@ -229,6 +229,7 @@ private:
         markBooleans();
         markConcatenations();
         markFolding();
+        markExactCollation();
         if (convertTargets_) {
             convertToTargets(); // outermost: after the other rewrites
         }
@@ -373,6 +374,16 @@ private:
     // "a & b & c" becomes one call of the layer's concatenation, which reads
     // Null as an empty text (and gives Null only when every part is Null),
     // where SQLite's || would make the whole text Null.
+    // "collate binary": the engine's own name for comparing as stored.
+    void markExactCollation() {
+        for (size_t i = 0; i + 1 < tok_.size(); ++i) {
+            if (!skip_[i] && isWord(tok_[i], "collate") && isWord(tok_[i + 1], "binary")) {
+                replace_[i] = ctx_.syntax().exactCollation();
+                skip_[i + 1] = true;
+            }
+        }
+    }
+
     void markConcatenations() {
         for (size_t i = 0; i < tok_.size(); ++i) {
             if (!isPunct(tok_[i], "&") || skip_[i]) {

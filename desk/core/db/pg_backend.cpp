@@ -511,6 +511,24 @@ void PgBackend::rollbackTo(int depth) {
     depth_ = depth - 1;
 }
 
+bool PgBackend::tryUnitLock(const QString& name, bool* granted) {
+    *granted = false;
+    if (depth_ == 0) {
+        setError(ErrorKind::Statement, QStringLiteral("ロックは処理単位の中でしか取れません"));
+        return false;
+    }
+    // A transaction's advisory lock: the server lets it go at commit or
+    // rollback, and when a desk's connection drops, so none is ever left held.
+    bool ok = false;
+    auto r = run(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtextextended(?::text, 0))"),
+                 {name}, &ok);
+    if (!ok) {
+        return false;
+    }
+    *granted = PQntuples(r->res) == 1 && PQgetvalue(r->res, 0, 0)[0] == 't';
+    return true;
+}
+
 bool PgBackend::integrityCheck(QString* detail) {
     const bool ok = simple(QStringLiteral("SELECT 1"));
     if (detail) {

@@ -23,6 +23,7 @@ public:
     QString concat(const QStringList& operands) const override;
     QString dateLiteral(const QString& storedText) const override;
     QString rowId() const override { return QStringLiteral("rowid"); }
+    QString exactCollation() const override { return QStringLiteral("COLLATE \"C\""); }
     QString toDateTime(const QString& expr) const override;
     QString nullsOrder(bool descending) const override {
         return descending ? QStringLiteral("NULLS LAST") : QStringLiteral("NULLS FIRST");
@@ -56,9 +57,13 @@ public:
     bool savepoint(int depth) override;
     bool release(int depth) override;
     void rollbackTo(int depth) override;
+    bool tryUnitLock(const QString& name, bool* granted) override;
     bool integrityCheck(QString* detail) override;
     QString location() const override;
     QString engineName() const override { return QStringLiteral("PostgreSQL"); }
+    std::unique_ptr<Backend> another(QString* error) const override {
+        return connect(place_, error);
+    }
     void close() override;
     bool isOpen() const override { return conn_ != nullptr; }
 

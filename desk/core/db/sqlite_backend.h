@@ -26,6 +26,7 @@ public:
     QString concat(const QStringList& operands) const override;
     QString dateLiteral(const QString& storedText) const override;
     QString rowId() const override { return QStringLiteral("rowid"); }
+    QString exactCollation() const override { return QStringLiteral("COLLATE BINARY"); }
     QString toDateTime(const QString& expr) const override { return expr; }
     QString nullsOrder(bool) const override { return {}; }
 };
@@ -53,9 +54,15 @@ public:
     bool savepoint(int depth) override;
     bool release(int depth) override;
     void rollbackTo(int depth) override;
+    // The data directory's lock already keeps every other desk off the files.
+    bool tryUnitLock(const QString&, bool* granted) override {
+        *granted = true;
+        return true;
+    }
     bool integrityCheck(QString* detail) override;
     QString location() const override { return path_; }
     QString engineName() const override { return QStringLiteral("SQLite"); }
+    std::unique_ptr<Backend> another(QString* error) const override { return open(path_, error); }
     void close() override;
     bool isOpen() const override { return db_ != nullptr; }
 

@@ -165,6 +165,10 @@ private slots:
             << "select count([名称]) as num from 顧客マスタ"
             << R"(select count ( "名称" ) as num from "顧客マスタ")"
             << R"(select count ( "名称" ) as num from "顧客マスタ")";
+        QTest::newRow("grouped as stored")
+            << "select 用件1 collate binary as 用件1, count(*) as n from 着信履歴 group by 1"
+            << R"(select 用件1 COLLATE BINARY as 用件1 , count ( * ) as n from "着信履歴" group by 1)"
+            << R"(select 用件1 COLLATE "C" as 用件1 , count ( * ) as n from "着信履歴" group by 1)";
         QTest::newRow("a bare criteria text")
             << "済 = True "
             << R"((ifnull("済", 0) <> 0) = 1)"

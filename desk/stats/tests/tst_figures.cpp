@@ -226,18 +226,23 @@ private slots:
     void dayStoredAloneAndNoMoment() {
         TestFiles files;
         auto data = files.data();
-        for (const char* when : {"2026-12-01", "2026-12-01 09:30:00", "2026-13-01 09:00:00"}) {
+        QStringList whens = {"2026-12-01", "2026-12-01 09:30:00"};
+        // The server's date-time column refuses what is no moment.
+        if (!onServerEngine()) {
+            whens << "2026-13-01 09:00:00";
+        }
+        for (const QString& when : whens) {
             QVERIFY(data->executeNative(
                 QStringLiteral("insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values "
-                               "('%1', 0, '名称未登録', '0311112222', 1)")
-                    .arg(QString::fromUtf8(when))));
+                               "('%1', 0, '名称未登録', '0311112222', TRUE)")
+                    .arg(when)));
         }
         Figures f;
         QVERIFY(stats::compute(*data, {}, "西暦", &f));
         QCOMPARE(cells(f), "火0=1 火9=1");
         QCOMPARE(bars(f), "12/01:2/2");
         QCOMPARE(f.calls, 2);
-        QCOMPARE(kinds(f), "0/3/0/0");
+        QCOMPARE(kinds(f), QString("0/%1/0/0").arg(whens.size()));
     }
 
     // Texts that the desk compares as equal count as one, under the
