@@ -155,7 +155,7 @@ QString PgSyntax::foldedText(const QString& expr) const {
 }
 
 QString PgSyntax::like(const QString& text, const QString& pattern) const {
-    return QStringLiteral("(jpfold((%1)::text) COLLATE \"C\" ~ jet_like_regex(jpfold((%2)::text)))")
+    return QStringLiteral("jet_like((%1)::text, (%2)::text)")
         .arg(text, pattern);
 }
 
