@@ -3,6 +3,7 @@
 #include "fold.h"
 
 #include <QChar>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -90,12 +91,12 @@ QString jpfoldSql() {
     auto common = [](char32_t c) {
         return c < 0x80 || (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
     };
+    // Kana and width forms in line: a guard that finds none of its group
+    // leaves translate() an empty list, so each list is written once.
     QString body = QStringLiteral("lower($1 COLLATE \"C\")");
-    for (const Group* g : {&kana, &width, &rest}) {
-        if (!g->points.empty()) {
-            body = QStringLiteral("CASE WHEN $1 COLLATE \"C\" ~ %1 THEN translate(%2, %3, %4) ELSE %2 END")
-                       .arg(literal(bracket(g->points, common)), body, literal(g->from), literal(g->to));
-        }
+    for (const Group* g : {&kana, &width}) {
+        body = QStringLiteral("translate(%1, CASE WHEN $1 COLLATE \"C\" ~ %2 THEN %3 ELSE '' END, %4)")
+                   .arg(body, literal(bracket(g->points, common)), literal(g->from), literal(g->to));
     }
     // The marks to join come from ゛゜, their combining forms or ﾞﾟ.
     QString joins = QStringLiteral("%1");
@@ -120,14 +121,28 @@ QString jpfoldSql() {
             marks.push_back(c);
         }
     }
-    body = QStringLiteral("CASE WHEN $1 COLLATE \"C\" ~ %1 THEN %2 ELSE %3 END")
-               .arg(literal(bracket(marks, [](char32_t) { return true; })), joins.arg(body), body);
-    return QStringLiteral("CREATE OR REPLACE FUNCTION jpfold(text) RETURNS text\n"
+    // The rare rest and the joins of marks in a function of their own,
+    // called only for a text that needs them: the inlined body stays small,
+    // as the server reads it again for every statement it plans.
+    std::vector<char32_t> tail = rest.points;
+    tail.insert(tail.end(), marks.begin(), marks.end());
+    std::sort(tail.begin(), tail.end());
+    const QString tailSql =
+        QStringLiteral("CREATE OR REPLACE FUNCTION jpfold_tail(t text) RETURNS text\n"
+                       "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $jpfold$\nBEGIN\n"
+                       "    IF t ~ %1 THEN\n        t := translate(t, %2, %3);\n    END IF;\n"
+                       "    IF t ~ %4 THEN\n        t := %5;\n    END IF;\n"
+                       "    RETURN t;\nEND\n$jpfold$;\n")
+            .arg(literal(bracket(rest.points, common)), literal(rest.from), literal(rest.to),
+                 literal(bracket(marks, [](char32_t) { return true; })), joins.arg(QStringLiteral("t")));
+    return tailSql +
+           QStringLiteral("CREATE OR REPLACE FUNCTION jpfold(text) RETURNS text\n"
                           "LANGUAGE sql IMMUTABLE PARALLEL SAFE\n"
                           "AS $jpfold$ SELECT (CASE WHEN octet_length($1) = length($1) "
-                          "THEN lower($1 COLLATE \"C\") ELSE %1 END) COLLATE \"default\" "
+                          "THEN lower($1 COLLATE \"C\") WHEN $1 COLLATE \"C\" ~ %1 "
+                          "THEN jpfold_tail(%2) ELSE %2 END) COLLATE \"default\" "
                           "$jpfold$;\n")
-        .arg(body);
+               .arg(literal(bracket(tail, common)), body);
 }
 
 } // namespace

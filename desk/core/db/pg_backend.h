@@ -50,6 +50,8 @@ public:
     bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
     bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
     bool execNative(const QString& sql) override;
+    bool appendRows(const QString& table, const QStringList& columns,
+                    const std::function<bool(QVariantList*)>& next, qint64* rows) override;
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
     bool addColumn(const QString& table, const QString& name, int type, int size) override;
@@ -72,6 +74,8 @@ private:
     struct Result;
     std::unique_ptr<Result> run(const QString& sql, const QVariantList& params, bool* ok);
     bool simple(const QString& sql);
+    // A value as the server reads it in text; false with lastError() set.
+    bool textOf(const QVariant& v, QByteArray* out, bool* isNull);
     QString sharedArray() const;
 
     PgSyntax syntax_;
