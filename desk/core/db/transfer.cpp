@@ -118,9 +118,13 @@ bool exportDataFile(Database& from, const QString& target, QStringList* report, 
         if (!out) {
             return false;
         }
-        QStringList ddl;
+        // Tables first, their indexes after the rows: one sorted build each
+        // instead of a folded key put in its place per row.
+        QStringList ddl, indexes;
         for (const schema::Table* t : schema::tablesOf(schema::File::Data)) {
-            ddl << schema::createStatements(*t);
+            QStringList statements = schema::createStatements(*t);
+            ddl << statements.takeFirst();
+            indexes << statements;
         }
         // One consistent view of the source: a transaction on the files; on
         // a server the transaction must ask for it, which the files refuse
@@ -142,6 +146,10 @@ bool exportDataFile(Database& from, const QString& target, QStringList* report, 
             if (report) {
                 *report << QStringLiteral("%1: %2 件").arg(t).arg(rows);
             }
+        }
+        if (ok && !indexes.isEmpty() && !out->executeNative(indexes.join(QStringLiteral(";\n")))) {
+            *error = out->lastError();
+            ok = false;
         }
         if (ok && !tx.commit()) {
             *error = out->lastError();
