@@ -249,6 +249,7 @@ PgBackend::~PgBackend() {
 }
 
 void PgBackend::close() {
+    prepared_.clear();
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -465,12 +466,10 @@ std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVar
     if (guard && !simple(QStringLiteral("SAVEPOINT jet_stmt"))) {
         return out;
     }
-    const QByteArray text = it->toUtf8();
-    out->res = PQexecParams(conn_, text.constData(), int(values.size()), nullptr, values.data(),
-                            nullptr, nullptr, 0);
+    out->res = execute(*it, values, guard);
     const ExecStatusType st = PQresultStatus(out->res);
     *ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-    if (!*ok) {
+    if (!*ok && out->res) {
         setError(PQstatus(conn_) == CONNECTION_BAD
                      ? ErrorKind::ConnectionLost
                      : kindOfState(PQresultErrorField(out->res, PG_DIAG_SQLSTATE)),
@@ -486,6 +485,48 @@ std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVar
         }
     }
     return out;
+}
+
+PGresult* PgBackend::execute(const QString& numbered, const std::vector<const char*>& values,
+                             bool guarded) {
+    // Each statement is planned once per connection and kept: the folded
+    // comparisons cost the planner more than many a lookup costs the
+    // server. The server plans afresh by itself where the values matter (a
+    // like prefix) and when a table changes.
+    for (int attempt = 0;; ++attempt) {
+        QByteArray name = prepared_.value(numbered);
+        if (name.isEmpty()) {
+            if (prepared_.size() >= 256) {
+                if (!simple(QStringLiteral("DEALLOCATE ALL"))) {
+                    return nullptr;
+                }
+                prepared_.clear();
+            }
+            name = "jet" + QByteArray::number(++preparedCount_);
+            PGresult* r = PQprepare(conn_, name.constData(), numbered.toUtf8().constData(),
+                                    int(values.size()), nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                return r; // read as the statement's failure
+            }
+            PQclear(r);
+            prepared_.insert(numbered, name);
+        }
+        PGresult* r = PQexecPrepared(conn_, name.constData(), int(values.size()), values.data(),
+                                     nullptr, nullptr, 0);
+        // A table made again with other columns: "cached plan must not
+        // change result type". Planned once more from its text.
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (attempt > 0 || !state || qstrcmp(state, "0A000") != 0 ||
+            PQstatus(conn_) != CONNECTION_OK) {
+            return r;
+        }
+        PQclear(r);
+        prepared_.remove(numbered);
+        if ((guarded && !simple(QStringLiteral("ROLLBACK TO jet_stmt"))) ||
+            !simple(QStringLiteral("DEALLOCATE %1").arg(QString::fromLatin1(name)))) {
+            return nullptr;
+        }
+    }
 }
 
 std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList& params,
