@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -37,7 +38,9 @@ void report(const char* what, std::vector<double> v) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const core::Paths paths = stressPaths();
+    QTemporaryDir officeDir;
+    const core::Paths paths = benchServer().isEmpty() ? stressPaths() : officePaths(officeDir.path());
+    std::printf("engine: %s\n", engineLabel());
     int master = -1, slave = -1;
     char name[256] = {};
     termios raw{};
@@ -50,7 +53,11 @@ int main(int argc, char** argv) {
     }
     {
         QString error;
-        auto data = Database::open(paths.dataDb, &error);
+        auto data = core::office::openByPath(paths.dataDb, &error);
+        if (!data) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
         data->execute("update 自社情報 set NAdapter = 'アロハPC1', 着信読込 = '１週間以内分'");
         data->execute("delete * from 顧客マスタ where 名称 like 'ベンチ登録*'");
     }

@@ -38,9 +38,14 @@ int main(int argc, char** argv) {
     const core::Paths stress = stressPaths();
     QTemporaryDir dir;
     const core::Paths paths = core::Paths::forDataDir(dir.path());
-    for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
-        QFile::copy(stress.dataDir + n, paths.dataDir + n);
+    if (benchServer().isEmpty()) {
+        for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
+            QFile::copy(stress.dataDir + n, paths.dataDir + n);
+        }
+    } else {
+        officePaths(dir.path()); // deletes calls on that server
     }
+    std::printf("engine: %s\n", engineLabel());
     QString error;
     if (!core::startUp(paths, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "database.h"
+#include "office.h"
 #include "paths.h"
 #include "stressdata.h"
 #include "upgrade.h"
@@ -46,6 +47,28 @@ core::Paths stressPaths() {
         return paths;
     }();
     return p;
+}
+
+// The screens' benchmarks on the office server: with RBCTI_BENCH_OFFICE set
+// to the URI of a database that holds the stress data (bench_office leaves
+// it in rbcti_bench), a data directory in dir whose office.conf joins the
+// desk to it, beside copies of the shipped files (the postal dictionary
+// stays local); without it, an empty Paths and the files as before.
+inline QString benchServer() {
+    return qEnvironmentVariable("RBCTI_BENCH_OFFICE");
+}
+inline core::Paths officePaths(const QString& dir) {
+    core::Paths paths = core::Paths::forDataDir(dir);
+    for (const QString& n : {core::kDataDbName, core::kWorkDbName, core::kPostalDbName}) {
+        QFile::copy(QStringLiteral(SHIPPED_DATA_DIR "/") + n, paths.dataDir + n);
+    }
+    QFile conf(paths.dataDir + core::office::kConfName);
+    conf.open(QIODevice::WriteOnly);
+    conf.write(("server=" + benchServer() + "\n").toUtf8());
+    return paths;
+}
+inline const char* engineLabel() {
+    return benchServer().isEmpty() ? "SQLite" : "PostgreSQL";
 }
 
 } // namespace

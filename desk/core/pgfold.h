@@ -1,8 +1,8 @@
 #pragma once
 // The folding of text comparisons on a PostgreSQL server: jpfold(text),
 // an immutable SQL function written out from the desk's own fold so that the
-// two cannot drift apart, with the old engine's like() patterns as regular
-// expressions (jet_like_regex) and its '&' (jet_concat). ctioffice init and
+// two cannot drift apart, with the old engine's like() (jet_like, reading
+// its patterns as regular expressions) and its '&' (jet_concat). ctioffice init and
 // the tests install them; every text index of the server is an index on
 // jpfold().
 
@@ -10,7 +10,7 @@
 
 namespace core::fold {
 
-// CREATE OR REPLACE FUNCTION statements for the three functions (and
+// CREATE OR REPLACE FUNCTION statements for these functions (and
 // substr() of a date-time as its stored text), in the schema of the search
 // path's first entry.
 QString pgFunctionsSql();

@@ -336,6 +336,21 @@ QStringList pgCreateStatements(const Table& table) {
     }
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table.name), cols.join(", "));
+    out << pgIndexStatements(table);
+    return out;
+}
+
+QStringList pgIndexNames(const Table& table) {
+    QStringList out;
+    for (qsizetype n = 1; n <= qsizetype(table.indexes.size()); ++n) {
+        out << table.name + QStringLiteral("_ix%1").arg(n);
+    }
+    return out;
+}
+
+QStringList pgIndexStatements(const Table& table) {
+    const QStringList names = pgIndexNames(table);
+    QStringList out;
     int n = 0;
     for (const QStringList& index : table.indexes) {
         QStringList q;
@@ -353,7 +368,7 @@ QStringList pgCreateStatements(const Table& table) {
                       : quoteIdent(c) + QStringLiteral(" NULLS FIRST"));
         }
         out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                   .arg(quoteIdent(table.name + QStringLiteral("_ix%1").arg(++n)),
+                   .arg(quoteIdent(names[n++]),
                         quoteIdent(table.name), q.join(", "));
     }
     return out;

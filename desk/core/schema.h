@@ -64,6 +64,10 @@ QStringList createStatements(const Table& table);
 // hidden row identity "rowid" and every index over the folded text.
 QString pgColumnDecl(int type, int size, bool autoNumber = false);
 QStringList pgCreateStatements(const Table& table);
+// The CREATE INDEX statements among them, and the indexes' names: a bulk
+// load drops the indexes first and makes them again after.
+QStringList pgIndexStatements(const Table& table);
+QStringList pgIndexNames(const Table& table);
 
 // The schema version stamped into the settings row.
 inline const QString kVersion = QStringLiteral("2.19");

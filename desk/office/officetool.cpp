@@ -120,9 +120,26 @@ Outcome importData(const QString& uri, const QString& dataDir) {
         if (!server->execute(QStringLiteral("delete * from [%1]").arg(t))) {
             return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
         }
+        // The rows go in without their indexes, which are made once after:
+        // a sorted build instead of a folded key put in its place per row.
+        const schema::Table* def = schema::find(schema::File::Data, t);
+        if (!def) {
+            def = schema::find(schema::File::Work, t);
+        }
+        QStringList drops;
+        for (const QString& ix : def ? schema::pgIndexNames(*def) : QStringList()) {
+            drops << QStringLiteral("DROP INDEX IF EXISTS %1").arg(schema::quoteIdent(ix));
+        }
+        if (!drops.isEmpty() && !server->executeNative(drops.join(QStringLiteral(";\n")))) {
+            return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
+        }
         qint64 rows = 0;
         if (!core::db::copyTable(from, *server, t, &rows, &error)) {
             return fail(error);
+        }
+        if (def && !drops.isEmpty() &&
+            !server->executeNative(schema::pgIndexStatements(*def).join(QStringLiteral(";\n")))) {
+            return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
         }
         o.report << QStringLiteral("%1: ファイル %2 件 / サーバー %3 件")
                         .arg(t)
@@ -131,6 +148,13 @@ Outcome importData(const QString& uri, const QString& dataDir) {
     }
     if (!tx.commit()) {
         return fail(QStringLiteral("取り込みを確定できません: ") + server->lastError());
+    }
+    // Fresh figures for the planner, which would otherwise plan the first
+    // statements over tables it still takes for empty. The data is in
+    // either way, so a failure here is only reported.
+    if (!server->executeNative(QStringLiteral("ANALYZE"))) {
+        o.report << QStringLiteral("統計情報を更新できません (ANALYZE を実行してください): ") +
+                        server->lastError();
     }
     return o;
 }

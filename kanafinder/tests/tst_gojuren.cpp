@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(earlier, "3");
 
         const QString path = broken == "data" ? f.files.paths.dataDb : f.files.paths.workDb;
-        QFile::remove(path);
+        const QString named = f.files.cutOff(path);
         if (how == "garbage") {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -398,7 +398,7 @@ private slots:
         QString code = "unset", error;
         QVERIFY(!f.use([&](QDialog&) { ran = true; }, &code, &error));
         QVERIFY(!ran);
-        QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
+        QVERIFY2(error.contains(f.files.server ? named : QFileInfo(path).fileName()), qPrintable(error));
         QCOMPARE(code, QString());                           // not the earlier choice
         QCOMPARE(QFileInfo::exists(path), how == "garbage"); // nothing made in its place
     }
@@ -409,7 +409,9 @@ private slots:
         Finder f;
         const QString dir = f.files.dir.path() + "/O'Neil's data/";
         QVERIFY(QDir().mkpath(dir));
-        for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
+        // Every file of the data directory moves, office.conf too when the
+        // data is on the server.
+        for (const QString& n : QDir(f.files.paths.dataDir).entryList(QDir::Files)) {
             QVERIFY(QFile::rename(f.files.paths.dataDir + n, dir + n));
         }
         f.files.paths = core::Paths::forDataDir(dir);

@@ -110,7 +110,11 @@ private slots:
     void unopenableFileShowsNoDialog() {
         QFETCH(QString, which);
         const QString victim = which == "data" ? files_->paths.dataDb : files_->paths.postalDb;
-        QVERIFY(QFile::remove(victim));
+        QVERIFY(QFileInfo::exists(victim));
+        // The dictionary stays a local file in office mode; the data goes
+        // with the server.
+        const QString named = which == "data" ? files_->cutOff(victim) : victim;
+        QFile::remove(victim);
         if (which == "garbage") {
             QFile f(victim);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -121,7 +125,9 @@ private slots:
         QVERIFY(!use(
             z, [](QDialog&) {}, &shown));
         QVERIFY(!shown);
-        QVERIFY2(z.lastError().contains(QFileInfo(victim).fileName()), qPrintable(z.lastError()));
+        QVERIFY2(z.lastError().contains(files_->server && which == "data" ? named
+                                                                          : QFileInfo(victim).fileName()),
+                 qPrintable(z.lastError()));
     }
 };
 

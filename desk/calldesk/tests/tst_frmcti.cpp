@@ -649,7 +649,7 @@ private slots:
     void kanaFinderWithoutTheDataFile() {
         DeskFixture f;
         f.open();
-        QFile::remove(f.files.paths.dataDb);
+        const QString named = f.files.cutOff(f.files.paths.dataDb);
         bool shown = false;
         ClsGojuren::dialogScript() = [&](QDialog&) { shown = true; };
         f.click("cmd顧客参照");
@@ -657,7 +657,7 @@ private slots:
         QVERIFY(!shown);
         const auto asked = ui::MessageBoxes::asked();
         QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked[0].text.contains(f.files.paths.dataDb), qPrintable(asked[0].text));
+        QVERIFY2(asked[0].text.contains(named), qPrintable(asked[0].text));
         QVERIFY(!QFileInfo::exists(f.files.paths.dataDb));
     }
 
@@ -1300,9 +1300,7 @@ private slots:
         f.open();
         // An edit not yet written back, then a call whose row the list refuses.
         f.work().execute("update w着信表示 set 用件1 = '未保存', 新規 = True where code = 1");
-        QVERIFY(f.work().executeNative(
-            "create trigger refuse_call before insert on w着信表示 when new.電話番号 = "
-            "'0399999999' begin select raise(abort, 'refused'); end"));
+        QVERIFY(refuseWrites(f.work(), "w着信表示", "INSERT", "NEW.電話番号 = '0399999999'"));
         f.desk->Proc着信("0399999999");
         QCOMPARE(f.desk->listModel()->rowCount(), 2);
         QCOMPARE(f.work().scalar("select count(*) from w着信表示").toInt(), 2);

@@ -457,8 +457,7 @@ private slots:
 
     void aRowThatCannotBeStoredIsNotReportedAsRegistered() {
         CareFixture f([](core::db::Database& d) {
-            d.executeNative("CREATE TRIGGER no_save BEFORE UPDATE ON 自社情報 BEGIN SELECT "
-                            "RAISE(ABORT, 'disk refused'); END");
+            QVERIFY(refuseWrites(d, "自社情報", "UPDATE"));
         });
         f.open();
         f.type("cmbポート番号", "2");

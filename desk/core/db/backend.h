@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace core::db {
@@ -101,6 +102,12 @@ public:
     virtual bool insert(const QString& sql, const QVariantList& params, qint64* rowId) = 0;
     // The engine's own SQL, possibly several statements: table definitions.
     virtual bool execNative(const QString& sql) = 0;
+    // Appends rows to a table (names quoted): next() fills each row's
+    // values, in the stored form, until it returns false; *rows gets the
+    // count. By default batched multi-row inserts; an engine may have a
+    // faster way (the server's COPY).
+    virtual bool appendRows(const QString& table, const QStringList& columns,
+                            const std::function<bool(QVariantList*)>& next, qint64* rows);
 
     // Tables of the backend's own schema (empty) or of an attached one.
     virtual QVector<TableSchema> tables(const QString& schema) = 0;

@@ -155,7 +155,7 @@ QString PgSyntax::foldedText(const QString& expr) const {
 }
 
 QString PgSyntax::like(const QString& text, const QString& pattern) const {
-    return QStringLiteral("(jpfold((%1)::text) COLLATE \"C\" ~ jet_like_regex(jpfold((%2)::text)))")
+    return QStringLiteral("jet_like((%1)::text, (%2)::text)")
         .arg(text, pattern);
 }
 
@@ -249,6 +249,7 @@ PgBackend::~PgBackend() {
 }
 
 void PgBackend::close() {
+    prepared_.clear();
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -280,6 +281,138 @@ QString PgBackend::numberedParams(const QString& sql) {
         }
     }
     return out;
+}
+
+bool PgBackend::textOf(const QVariant& v, QByteArray* out, bool* isNull) {
+    *isNull = !v.isValid() || v.isNull();
+    out->clear();
+    if (*isNull) {
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        *out = v.toBool() ? "1" : "0";
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        *out = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: {
+        QVariant stored;
+        QString err;
+        if (!toStorage(schema::DateTime, v, &stored, &err)) {
+            setError(ErrorKind::Statement, err);
+            return false;
+        }
+        *out = stored.toString().toUtf8();
+        break;
+    }
+    case QMetaType::QByteArray:
+        *out = "\\x" + v.toByteArray().toHex();
+        break;
+    default:
+        *out = v.toString().toUtf8();
+        break;
+    }
+    return true;
+}
+
+bool PgBackend::appendRows(const QString& table, const QStringList& columns,
+                           const std::function<bool(QVariantList*)>& next, qint64* rows) {
+    *rows = 0;
+    if (!conn_) {
+        setError(ErrorKind::ConnectionLost, QStringLiteral("サーバーに接続していません"));
+        return false;
+    }
+    // As every statement here: a failure inside a transaction fails alone.
+    const bool guard = depth_ > 0;
+    if (guard && !simple(QStringLiteral("SAVEPOINT jet_stmt"))) {
+        return false;
+    }
+    auto failed = [&](PGresult* r) {
+        setError(PQstatus(conn_) == CONNECTION_BAD
+                     ? ErrorKind::ConnectionLost
+                     : kindOfState(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr),
+                 trimmedMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)));
+    };
+    // One COPY in text form: no statement to read per batch, no values to
+    // bind one by one.
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(", "));
+    PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+    bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+    if (!ok) {
+        failed(r);
+    }
+    PQclear(r);
+    if (ok) {
+        QByteArray buf, value;
+        QVariantList row;
+        bool isNull = false;
+        QString abandon;
+        while (ok && next(&row)) {
+            for (int i = 0; i < row.size() && ok; ++i) {
+                if (i > 0) {
+                    buf += '\t';
+                }
+                ok = textOf(row[i], &value, &isNull);
+                if (!ok) {
+                    abandon = lastError();
+                } else if (isNull) {
+                    buf += "\\N";
+                } else {
+                    for (char c : value) {
+                        switch (c) {
+                        case '\\': buf += "\\\\"; break;
+                        case '\n': buf += "\\n"; break;
+                        case '\r': buf += "\\r"; break;
+                        case '\t': buf += "\\t"; break;
+                        default: buf += c;
+                        }
+                    }
+                }
+            }
+            buf += '\n';
+            ++*rows;
+            if (ok && buf.size() >= (1 << 20)) {
+                ok = PQputCopyData(conn_, buf.constData(), int(buf.size())) == 1;
+                buf.clear();
+            }
+        }
+        if (ok && !buf.isEmpty()) {
+            ok = PQputCopyData(conn_, buf.constData(), int(buf.size())) == 1;
+        }
+        // Ended either way, so that the connection leaves the copy state.
+        const QByteArray reason = abandon.toUtf8();
+        if (PQputCopyEnd(conn_, ok ? nullptr : (reason.isEmpty() ? "abandoned" : reason.constData())) != 1) {
+            ok = false;
+        }
+        while ((r = PQgetResult(conn_)) != nullptr) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                if (abandon.isEmpty()) {
+                    failed(r);
+                }
+                ok = false;
+            }
+            PQclear(r);
+        }
+        if (!abandon.isEmpty()) {
+            setError(ErrorKind::Statement, abandon);
+        }
+    }
+    if (!ok) {
+        *rows = 0;
+    }
+    if (guard) {
+        const QString error = lastError();
+        const ErrorKind kind = lastErrorKind();
+        simple(ok ? QStringLiteral("RELEASE jet_stmt") : QStringLiteral("ROLLBACK TO jet_stmt; RELEASE jet_stmt"));
+        if (!ok) {
+            setError(kind, error);
+        }
+    }
+    return ok;
 }
 
 bool PgBackend::simple(const QString& sql) {
@@ -319,41 +452,13 @@ std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVar
     QList<QByteArray> texts;
     std::vector<const char*> values;
     for (const QVariant& v : params) {
-        if (!v.isValid() || v.isNull()) {
-            texts << QByteArray();
-            values.push_back(nullptr);
-            continue;
-        }
         QByteArray t;
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            t = v.toBool() ? "1" : "0";
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            t = QByteArray::number(v.toDouble(), 'g', 17);
-            break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate:
-        case QMetaType::QTime: {
-            QVariant stored;
-            QString err;
-            if (!toStorage(schema::DateTime, v, &stored, &err)) {
-                setError(ErrorKind::Statement, err);
-                return out;
-            }
-            t = stored.toString().toUtf8();
-            break;
-        }
-        case QMetaType::QByteArray:
-            t = "\\x" + v.toByteArray().toHex();
-            break;
-        default:
-            t = v.toString().toUtf8();
-            break;
+        bool isNull = false;
+        if (!textOf(v, &t, &isNull)) {
+            return out;
         }
         texts << t;
-        values.push_back(texts.last().constData());
+        values.push_back(isNull ? nullptr : texts.last().constData());
     }
     // A failed statement inside a transaction would abort the rest of it;
     // as on the files, it fails alone.
@@ -361,12 +466,10 @@ std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVar
     if (guard && !simple(QStringLiteral("SAVEPOINT jet_stmt"))) {
         return out;
     }
-    const QByteArray text = it->toUtf8();
-    out->res = PQexecParams(conn_, text.constData(), int(values.size()), nullptr, values.data(),
-                            nullptr, nullptr, 0);
+    out->res = execute(*it, values, guard);
     const ExecStatusType st = PQresultStatus(out->res);
     *ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-    if (!*ok) {
+    if (!*ok && out->res) {
         setError(PQstatus(conn_) == CONNECTION_BAD
                      ? ErrorKind::ConnectionLost
                      : kindOfState(PQresultErrorField(out->res, PG_DIAG_SQLSTATE)),
@@ -382,6 +485,48 @@ std::unique_ptr<PgBackend::Result> PgBackend::run(const QString& sql, const QVar
         }
     }
     return out;
+}
+
+PGresult* PgBackend::execute(const QString& numbered, const std::vector<const char*>& values,
+                             bool guarded) {
+    // Each statement is planned once per connection and kept: the folded
+    // comparisons cost the planner more than many a lookup costs the
+    // server. The server plans afresh by itself where the values matter (a
+    // like prefix) and when a table changes.
+    for (int attempt = 0;; ++attempt) {
+        QByteArray name = prepared_.value(numbered);
+        if (name.isEmpty()) {
+            if (prepared_.size() >= 256) {
+                if (!simple(QStringLiteral("DEALLOCATE ALL"))) {
+                    return nullptr;
+                }
+                prepared_.clear();
+            }
+            name = "jet" + QByteArray::number(++preparedCount_);
+            PGresult* r = PQprepare(conn_, name.constData(), numbered.toUtf8().constData(),
+                                    int(values.size()), nullptr);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                return r; // read as the statement's failure
+            }
+            PQclear(r);
+            prepared_.insert(numbered, name);
+        }
+        PGresult* r = PQexecPrepared(conn_, name.constData(), int(values.size()), values.data(),
+                                     nullptr, nullptr, 0);
+        // A table made again with other columns: "cached plan must not
+        // change result type". Planned once more from its text.
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (attempt > 0 || !state || qstrcmp(state, "0A000") != 0 ||
+            PQstatus(conn_) != CONNECTION_OK) {
+            return r;
+        }
+        PQclear(r);
+        prepared_.remove(numbered);
+        if ((guarded && !simple(QStringLiteral("ROLLBACK TO jet_stmt"))) ||
+            !simple(QStringLiteral("DEALLOCATE %1").arg(QString::fromLatin1(name)))) {
+            return nullptr;
+        }
+    }
 }
 
 std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList& params,

@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace core::db {
 
@@ -51,6 +53,8 @@ public:
     bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
     bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
     bool execNative(const QString& sql) override;
+    bool appendRows(const QString& table, const QStringList& columns,
+                    const std::function<bool(QVariantList*)>& next, qint64* rows) override;
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
     bool addColumn(const QString& table, const QString& name, int type, int size) override;
@@ -77,6 +81,11 @@ private:
     struct Result;
     std::unique_ptr<Result> run(const QString& sql, const QVariantList& params, bool* ok);
     bool simple(const QString& sql);
+    // Runs a statement ($n marks) through its prepared form, preparing it
+    // first; the result of the failed step, or nullptr with lastError() set.
+    pg_result* execute(const QString& numbered, const std::vector<const char*>& values, bool guarded);
+    // A value as the server reads it in text; false with lastError() set.
+    bool textOf(const QVariant& v, QByteArray* out, bool* isNull);
     QString sharedArray() const;
 
     PgSyntax syntax_;
@@ -84,6 +93,8 @@ private:
     Place place_;
     int depth_ = 0;
     QHash<QString, QString> numbered_;
+    QHash<QString, QByteArray> prepared_; // numbered text -> statement name
+    int preparedCount_ = 0;
 };
 
 } // namespace core::db

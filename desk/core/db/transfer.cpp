@@ -43,20 +43,49 @@ bool copyTable(Database& from, Database& to, const QString& table, qint64* rows,
         return true;
     }
     Backend* b = backendOf(to);
+    bool first = true;
+    auto next = [&](QVariantList* row) {
+        if (!first) {
+            rs.moveNext();
+        }
+        first = false;
+        if (rs.eof()) {
+            return false;
+        }
+        row->clear();
+        for (int i : picked) {
+            // Stored forms travel as they are: both engines read the other's
+            // yes/no (0/1), date-time text and numbers.
+            *row << rs.storedValue(i);
+        }
+        return true;
+    };
+    if (!b->appendRows(schema::quoteIdent(target.name()), names, next, rows)) {
+        *error = QStringLiteral("%1: %2").arg(table, b->lastError());
+        return false;
+    }
+    // A read that failed part way must not pass for a whole copy.
+    if (!rs.lastError().isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(table, rs.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Backend::appendRows(const QString& table, const QStringList& columns,
+                         const std::function<bool(QVariantList*)>& next, qint64* rows) {
+    *rows = 0;
     const QString marks =
-        QLatin1Char('(') + QStringList(picked.size(), QStringLiteral("?")).join(", ") + QLatin1Char(')');
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                             .arg(schema::quoteIdent(target.name()), names.join(", "));
-    QVariantList values;
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(", ") + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(", "));
+    QVariantList values, row;
     int inBatch = 0;
     auto flush = [&]() {
         if (inBatch == 0) {
             return true;
         }
         qint64 changes = 0;
-        const QString sql = head + QStringList(inBatch, marks).join(", ");
-        if (!b->exec(sql, values, &changes)) {
-            *error = QStringLiteral("%1: %2").arg(table, b->lastError());
+        if (!exec(head + QStringList(inBatch, marks).join(", "), values, &changes)) {
             return false;
         }
         *rows += changes;
@@ -64,20 +93,11 @@ bool copyTable(Database& from, Database& to, const QString& table, qint64* rows,
         inBatch = 0;
         return true;
     };
-    for (; !rs.eof(); rs.moveNext()) {
-        for (int i : picked) {
-            // Stored forms travel as they are: both engines read the other's
-            // yes/no (0/1), date-time text and numbers.
-            values << rs.storedValue(i);
-        }
+    while (next(&row)) {
+        values << row;
         if (++inBatch == kBatchRows && !flush()) {
             return false;
         }
-    }
-    // A read that failed part way must not pass for a whole copy.
-    if (!rs.lastError().isEmpty()) {
-        *error = QStringLiteral("%1: %2").arg(table, rs.lastError());
-        return false;
     }
     return flush();
 }
@@ -98,9 +118,13 @@ bool exportDataFile(Database& from, const QString& target, QStringList* report, 
         if (!out) {
             return false;
         }
-        QStringList ddl;
+        // Tables first, their indexes after the rows: one sorted build each
+        // instead of a folded key put in its place per row.
+        QStringList ddl, indexes;
         for (const schema::Table* t : schema::tablesOf(schema::File::Data)) {
-            ddl << schema::createStatements(*t);
+            QStringList statements = schema::createStatements(*t);
+            ddl << statements.takeFirst();
+            indexes << statements;
         }
         // One consistent view of the source: a transaction on the files; on
         // a server the transaction must ask for it, which the files refuse
@@ -122,6 +146,10 @@ bool exportDataFile(Database& from, const QString& target, QStringList* report, 
             if (report) {
                 *report << QStringLiteral("%1: %2 件").arg(t).arg(rows);
             }
+        }
+        if (ok && !indexes.isEmpty() && !out->executeNative(indexes.join(QStringLiteral(";\n")))) {
+            *error = out->lastError();
+            ok = false;
         }
         if (ok && !tx.commit()) {
             *error = out->lastError();

@@ -64,6 +64,22 @@ struct TestFiles {
         }
         conf.write(("server=" + server->uri() + "\n").toUtf8());
     }
+    // Takes a database away as a desk would lose it: the file removed and,
+    // on the server, office.conf pointing at a server that refuses every
+    // connection. Returns what the failure must name: the file's path, or
+    // the server.
+    QString cutOff(const QString& file) {
+        QFile::remove(file);
+        if (!server) {
+            return file;
+        }
+        QFile conf(paths.dataDir + core::office::kConfName);
+        if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qFatal("cannot write office.conf");
+        }
+        conf.write("server=postgresql://127.0.0.1:1/gone\n");
+        return QStringLiteral("127.0.0.1:1");
+    }
     std::unique_ptr<core::db::Database> open(const QString& path) const {
         QString error;
         auto db = core::office::openByPath(path, &error);
@@ -75,6 +91,32 @@ struct TestFiles {
     std::unique_ptr<core::db::Database> data() const { return open(paths.dataDb); }
     std::unique_ptr<core::db::Database> work() const { return open(paths.workDb); }
 };
+
+// Makes writes fail, on either engine, as a full disk or a refusing server
+// would: a trigger that refuses `event` (INSERT, UPDATE or DELETE) on
+// table, where the optional condition over NEW holds.
+inline bool refuseWrites(core::db::Database& db, const QString& table, const QString& event,
+                         const QString& when = {}) {
+    if (db.engineName() == QLatin1String("PostgreSQL")) {
+        return db.executeNative(
+            QStringLiteral("CREATE OR REPLACE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql "
+                           "AS $f$ BEGIN RAISE EXCEPTION 'refused'; END $f$; "
+                           "CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW %3 "
+                           "EXECUTE FUNCTION refuse_write()")
+                .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+    }
+    return db.executeNative(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 %3 BEGIN SELECT "
+                                           "RAISE(ABORT, 'refused'); END")
+                                .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
+}
+
+// This connection refuses every write (true) or takes them again (false).
+inline bool readOnly(core::db::Database& db, bool on) {
+    if (db.engineName() == QLatin1String("PostgreSQL")) {
+        return db.executeNative(QStringLiteral("SET default_transaction_read_only = %1").arg(on ? "on" : "off"));
+    }
+    return db.executeNative(QStringLiteral("PRAGMA query_only = %1").arg(on ? 1 : 0));
+}
 
 // A fresh database file with one table made from SQLite DDL.
 inline std::unique_ptr<core::db::Database> scratchDb(const QString& path, const QStringList& ddl) {

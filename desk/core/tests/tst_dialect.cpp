@@ -144,11 +144,11 @@ private slots:
         QTest::newRow("like with the old wildcards, & reads Null as empty")
             << "select * from 着信履歴 where 用件メモ like '*' & ? & '*'"
             << R"(select * from "着信履歴" where "用件メモ" LIKE jet_concat('*' , ? , '*') ORDER BY rowid)"
-            << R"(select * from "着信履歴" where (jpfold(("用件メモ" )::text) COLLATE "C" ~ jet_like_regex(jpfold(( jet_concat(VARIADIC ARRAY[('*' )::text, ( ? )::text, ( '*')::text]))::text))) ORDER BY rowid)";
+            << R"(select * from "着信履歴" where jet_like(("用件メモ" )::text, ( jet_concat(VARIADIC ARRAY[('*' )::text, ( ? )::text, ( '*')::text]))::text) ORDER BY rowid)";
         QTest::newRow("not like")
             << "select code from 顧客マスタ where 名称 not like 'ｱ*'"
             << R"(select "code" from "顧客マスタ" where NOT ("名称" LIKE 'ｱ*') ORDER BY rowid)"
-            << R"(select "code" from "顧客マスタ" where NOT ((jpfold(("名称" )::text) COLLATE "C" ~ jet_like_regex(jpfold(( 'ｱ*')::text)))) ORDER BY rowid)";
+            << R"(select "code" from "顧客マスタ" where NOT (jet_like(("名称" )::text, ( 'ｱ*')::text)) ORDER BY rowid)";
         QTest::newRow("another database's table by its path")
             << "insert into w電話名称 select sname from コードマスタ in '/d/data.mdb' where kcode = '電話名称' order by code;"
             << R"(insert into "w電話名称" ("sname") select "sname" from ext1."コードマスタ" where "kcode" = '電話名称' order by "code")"

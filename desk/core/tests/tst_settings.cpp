@@ -121,6 +121,9 @@ private slots:
     void numbersStoredAsTextAndBadValues() {
         // Old files keep serial values as text; a value that is no number, or
         // a field that is missing, leaves the value in memory as it was.
+        if (onServerEngine()) {
+            QSKIP("text-stored numbers are a trait of old files; the server's columns are typed");
+        }
         TestFiles files;
         {
             QFile::remove(files.paths.dataDb);
@@ -306,10 +309,10 @@ private slots:
     void startUpFailsOnAMissingFile() {
         QFETCH(QString, missing);
         TestFiles files;
-        QVERIFY(QFile::remove(files.paths.dataDir + missing));
+        const QString named = files.cutOff(files.paths.dataDir + missing);
         QString error;
         QVERIFY(!core::startUp(files.paths, &error));
-        QVERIFY2(error.contains(missing), qPrintable(error));
+        QVERIFY2(error.contains(files.server ? named : missing), qPrintable(error));
         QVERIFY(!core::dataDb() && !core::workDb());
         QVERIFY(!QFileInfo::exists(files.paths.dataDir + missing));
     }

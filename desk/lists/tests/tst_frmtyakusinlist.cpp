@@ -688,8 +688,9 @@ void TstFrmTyakusinList::customerPickThroughTheKanaFinder() {
     f.box("dt終了")->setDate(QDate(2001, 3, 31));
     f.click("cmd読込");
     const QList<int> before = f.codes();
+    QString named;
     if (button.isEmpty()) {
-        QFile::remove(f.files.paths.dataDb);
+        named = f.files.cutOff(f.files.paths.dataDb);
     }
     QStringList listed;
     bool shown = false;
@@ -714,7 +715,7 @@ void TstFrmTyakusinList::customerPickThroughTheKanaFinder() {
     if (button.isEmpty()) {
         QVERIFY(!shown);
         QCOMPARE(ui::MessageBoxes::asked().size(), 1);
-        QVERIFY2(ui::MessageBoxes::asked().front().text.contains(f.files.paths.dataDb),
+        QVERIFY2(ui::MessageBoxes::asked().front().text.contains(named),
                  qPrintable(ui::MessageBoxes::asked().front().text));
     } else {
         QCOMPARE(listed, QStringList{"O'Brien"});

@@ -225,21 +225,19 @@ private slots:
             storeName(data, "担当", "01", "元の名前", 5);
             storeName(data, "担当", "60", "後の名前");
             if (how == "trigger") {
-                QVERIFY(data.executeNative("CREATE TRIGGER refuse BEFORE INSERT ON コードマスタ "
-                                           "WHEN NEW.code = '50' BEGIN SELECT RAISE(ABORT, "
-                                           "'disk I/O error'); END"));
+                QVERIFY(refuseWrites(data, "コードマスタ", "INSERT", "NEW.code = '50'"));
             }
         });
         const Stored before = stored(f_->data(), "担当");
         if (how == "query_only") {
-            QVERIFY(f_->data().executeNative("PRAGMA query_only = 1"));
+            QVERIFY(readOnly(f_->data(), true));
         }
         setCell(0, ColName, "新しい名前");
         setCell(59, ColName, "");
         ui::MessageBoxes::script({true});
         QVERIFY(!s.Entryコードマスタ(true));
         if (how == "query_only") {
-            QVERIFY(f_->data().executeNative("PRAGMA query_only = 0"));
+            QVERIFY(readOnly(f_->data(), false));
         }
         QCOMPARE(stored(f_->data(), "担当"), before);
         const QStringList asked = MastersFixture::asked();

@@ -220,10 +220,10 @@ private slots:
     void aFailedSaveIsNotReportedAsStored() {
         storeNote(f_->work(), "FrmCti", "cmdHint", "顧客管理", "元のメモ");
         write(screen("FrmCti", "顧客管理"), "cmdHint", "新しいメモ");
-        QVERIFY(f_->work().executeNative("PRAGMA query_only = 1"));
+        QVERIFY(readOnly(f_->work(), true));
         ui::MessageBoxes::script({true});
         click("cmd登録");
-        QVERIFY(f_->work().executeNative("PRAGMA query_only = 0"));
+        QVERIFY(readOnly(f_->work(), false));
         QCOMPARE(ui::MessageBoxes::asked().size(), 2);
         QVERIFY2(ui::MessageBoxes::asked()[1].text.startsWith("ヒントを登録できませんでした。"),
                  qPrintable(ui::MessageBoxes::asked()[1].text));
