@@ -116,6 +116,41 @@ void addLineSourceAdapters(db::Database& data) {
 }
 // ---- end of 2.19 ----
 
+// ---- 2.20: row versions ----
+// The tables the desks edit get their version column and the trigger that
+// counts it up; rows of the older file read as version 0. The incoming-call
+// list of the work database gets the column that carries each call's
+// version. A table that cannot be changed (a server whose tables belong to
+// another role) is left as it is: its rows are written without the check.
+void addRowVersions(db::Database& data) {
+    for (const schema::Table* t : schema::tablesOf(schema::File::Data)) {
+        if (schema::rowVersionField(*t) && data.hasTable(t->name)) {
+            data.addRowVersion(t->name);
+        }
+    }
+}
+
+void addListVersions(db::Database& work) {
+    for (const schema::Table* t : schema::tablesOf(schema::File::Work)) {
+        bool wanted = false;
+        for (const schema::Field& f : t->fields) {
+            wanted = wanted || f.name == schema::kRowVersion;
+        }
+        db::TableDef def = work.tableDef(t->name);
+        if (!wanted || !def.exists()) {
+            continue;
+        }
+        bool has = false;
+        for (const db::FieldDef& f : def.fields()) {
+            has = has || fold::key(f.name) == fold::key(schema::kRowVersion);
+        }
+        if (!has) {
+            def.append(def.createField(schema::kRowVersion, schema::Long, 0));
+        }
+    }
+}
+// ---- end of 2.20 ----
+
 } // namespace
 
 void setInitialSettings(db::Recordset& rs) {
@@ -141,8 +176,10 @@ void createNewTable(db::Database& data, db::Database& work) {
         if (data.hasTable(QStringLiteral("通信マスタ"))) {
             addLineSourceAdapters(data);
         }
+        addRowVersions(data);
     }
     createAddedTables(data);
+    addListVersions(work);
 
     db::Recordset rs =
         data.openRecordset(QStringLiteral("select * from 自社情報"), db::Recordset::Kind::Dynaset);

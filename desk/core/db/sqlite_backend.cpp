@@ -614,6 +614,34 @@ bool SqliteBackend::addColumn(const QString& table, const QString& name, int typ
     return run(sql.toUtf8().constData());
 }
 
+bool SqliteBackend::lockUntilCommit(qint64) {
+    // A file has one writer at a time: writing the header's user version
+    // (unchanged) takes the file's write lock for the rest of the
+    // transaction; another connection waits for it as for any write.
+    sqlite3_stmt* st = nullptr;
+    int version = 1;
+    if (db_ && sqlite3_prepare_v2(db_, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        version = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+    return db_ && run(QStringLiteral("PRAGMA main.user_version = %1").arg(version).toUtf8().constData());
+}
+
+bool SqliteBackend::addRowVersionTrigger(const QString& table) {
+    const schema::Table* t = schema::find(schema::File::Data, table);
+    if (!t) {
+        setError(ErrorKind::Statement, QStringLiteral("テーブル %1 がありません").arg(table));
+        return false;
+    }
+    for (const QString& sql : schema::rowVersionStatements(*t)) {
+        if (!run(sql.toUtf8().constData())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SqliteBackend::savepoint(int depth) {
     return db_ && run(QStringLiteral("SAVEPOINT sp%1").arg(depth).toUtf8().constData());
 }
