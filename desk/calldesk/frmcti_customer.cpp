@@ -8,6 +8,7 @@
 #include "database.h"
 #include "datebox.h"
 #include "decoder.h"
+#include "fold.h"
 #include "lookups.h"
 #include "paths.h"
 #include "settings.h"
@@ -280,6 +281,9 @@ void FrmCti::RegisterCustomer() {
     }
     const int calls = callsTaken_;
     const Stored stored = storeCustomer(name);
+    // The refused customer as stored now, shown again once the name list
+    // (which empties the name box) is refilled.
+    const qint32 refused = stored == Stored::Refused ? txt顧客コード_->text().toInt() : 0;
     SetComb(QStringLiteral("顧客"));
     if (callsTaken_ != calls) {
         // The screen belongs to the call that came meanwhile.
@@ -287,7 +291,8 @@ void FrmCti::RegisterCustomer() {
         return;
     }
     if (stored == Stored::Refused) {
-        return; // the panel shows the customer as another desk left it
+        showStoredCustomer(refused);
+        return;
     }
     Clear顧客情報画面();
     Clear用件();

@@ -59,6 +59,13 @@ void FrmCti::FormInit() {
     // The call's identity and the customer code are internal to the list.
     grid着信表示_->setColumnHidden(0, true);
     grid着信表示_->setColumnHidden(1, true);
+    // So is the version of each call's log row.
+    const auto& fields = core::schema::find(core::schema::File::Work, QStringLiteral("w着信表示"))->fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == core::schema::kRowVersion) {
+            grid着信表示_->setColumnHidden(int(i), true);
+        }
+    }
     applyDateDisplay();
 }
 

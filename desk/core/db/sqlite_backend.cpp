@@ -551,6 +551,9 @@ QVector<TableSchema> SqliteBackend::tables(const QString& schema) {
         }
     }
     sqlite3_finalize(st);
+    if (schema.isEmpty()) {
+        lockTable_ = names.value(0);
+    }
     for (const QString& t : names) {
         TableSchema info;
         info.schema = schema;
@@ -615,17 +618,23 @@ bool SqliteBackend::addColumn(const QString& table, const QString& name, int typ
 }
 
 bool SqliteBackend::lockUntilCommit(qint64) {
-    // A file has one writer at a time: writing the header's user version
-    // (unchanged) takes the file's write lock for the rest of the
-    // transaction; another connection waits for it as for any write.
-    sqlite3_stmt* st = nullptr;
-    int version = 1;
-    if (db_ && sqlite3_prepare_v2(db_, "PRAGMA main.user_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-        version = sqlite3_column_int(st, 0);
+    // A file has one writer at a time: a write that changes nothing takes
+    // the file's write lock for the rest of the transaction, and another
+    // connection waits for it (the busy time-out) as for any write. It must
+    // be the transaction's first statement: a connection that has read
+    // first cannot wait for the lock without the risk of a deadlock, and is
+    // refused at once instead.
+    if (!db_) {
+        return false;
     }
-    sqlite3_finalize(st);
-    return db_ && run(QStringLiteral("PRAGMA main.user_version = %1").arg(version).toUtf8().constData());
+    // The table is known from the schema read outside the transaction.
+    const QString table = lockTable_;
+    if (table.isEmpty()) {
+        return true; // a file without tables has nothing to take turns over
+    }
+    return run(QStringLiteral("DELETE FROM main.%1 WHERE 0").arg(schema::quoteIdent(table))
+                   .toUtf8()
+                   .constData());
 }
 
 bool SqliteBackend::addRowVersionTrigger(const QString& table) {

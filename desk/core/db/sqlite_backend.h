@@ -77,6 +77,8 @@ private:
 
     SqliteSyntax syntax_;
     sqlite3* db_ = nullptr;
+    // A table of the file whose no-op write takes the file's write lock.
+    QString lockTable_;
     QString path_;
     int attachCount_ = 0;
     QHash<QString, QString> attached_;        // absolute path -> alias

@@ -235,11 +235,9 @@ private slots:
                 }
                 const QString trigger = schema::quoteIdent(t->name + "_rowversion");
                 const QString table = schema::quoteIdent(t->name);
-                QVERIFY2(data->executeNative(
-                             (server ? "DROP TRIGGER %1 ON %2; " : "DROP TRIGGER %1; ") +
-                             QStringLiteral("ALTER TABLE %2 DROP COLUMN rowversion")
-                                 .arg(trigger, table)),
-                         qPrintable(data->lastError()));
+                const QString drop = QString(server ? "DROP TRIGGER %1 ON %2; " : "DROP TRIGGER %1; ") +
+                                     "ALTER TABLE %2 DROP COLUMN rowversion";
+                QVERIFY2(data->executeNative(drop.arg(trigger, table)), qPrintable(data->lastError()));
             }
             for (const char* t : {"w着信表示", "w着信表示ソート"}) {
                 QVERIFY2(work->executeNative(QStringLiteral("ALTER TABLE %1 DROP COLUMN rowversion")
