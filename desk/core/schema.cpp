@@ -181,7 +181,8 @@ std::vector<Table> build() {
     // ---- end of 2.19
     // ---- 2.20: a version on every row the desks edit, so that no desk
     // writes over a change another desk made since it showed the row. The
-    // incoming-call list keeps the version of each call it shows.
+    // incoming-call list and the customer list keep the version of each row
+    // they show.
     for (Table& table : t) {
         static const QStringList edited = {
             QStringLiteral("顧客マスタ"), QStringLiteral("電話番号"), QStringLiteral("着信履歴"),
@@ -191,7 +192,8 @@ std::vector<Table> build() {
             v.rowVersion = true;
             table.fields.push_back(v);
         } else if (table.file == File::Work && (table.name == QStringLiteral("w着信表示") ||
-                                                table.name == QStringLiteral("w着信表示ソート"))) {
+                                                table.name == QStringLiteral("w着信表示ソート") ||
+                                                table.name == QStringLiteral("w顧客マスタ"))) {
             table.fields.push_back(L("rowversion"));
         }
     }

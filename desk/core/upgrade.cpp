@@ -122,12 +122,14 @@ void addLineSourceAdapters(db::Database& data) {
 // list of the work database gets the column that carries each call's
 // version. A table that cannot be changed (a server whose tables belong to
 // another role) is left as it is: its rows are written without the check.
-void addRowVersions(db::Database& data) {
+bool addRowVersions(db::Database& data) {
+    bool all = true;
     for (const schema::Table* t : schema::tablesOf(schema::File::Data)) {
         if (schema::rowVersionField(*t) && data.hasTable(t->name)) {
-            data.addRowVersion(t->name);
+            all = data.addRowVersion(t->name) && all;
         }
     }
+    return all;
 }
 
 void addListVersions(db::Database& work) {
@@ -171,12 +173,13 @@ void setInitialSettings(db::Recordset& rs) {
 }
 
 void createNewTable(db::Database& data, db::Database& work) {
+    bool versionsAdded = true;
     if (!isCurrentSchema(data)) {
         addMissingFields(data, work);
         if (data.hasTable(QStringLiteral("通信マスタ"))) {
             addLineSourceAdapters(data);
         }
-        addRowVersions(data);
+        versionsAdded = addRowVersions(data);
     }
     createAddedTables(data);
     addListVersions(work);
@@ -192,6 +195,12 @@ void createNewTable(db::Database& data, db::Database& work) {
     } else {
         if (rs.field(QStringLiteral("Version")).toString() == schema::kVersion) {
             return; // already stamped: spare the file a write at every start
+        }
+        // Tables this login may not change (a server's, owned by the role
+        // that set it up) stay unstamped, so that a start by the owner
+        // adds the versions still.
+        if (!versionsAdded) {
+            return;
         }
         rs.edit();
     }
