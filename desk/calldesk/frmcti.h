@@ -8,8 +8,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QTime>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -139,6 +141,19 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The versions of the rows the panel shows, as they were read: storing
+    // the panel expects them, so that it never writes over a change another
+    // desk made since.
+    struct ShownRows {
+        qint32 code = 0; // the customer shown (0: none)
+        QVariant customer;
+        QHash<QString, QVariant> numbers; // by numberKey()
+    };
+    // A stored number's identity on the panel: its phone name folded, or
+    // for a number without one the number itself.
+    static QString numberKey(const QString& label, const QString& number);
+    // The versions of the stored numbers of a customer name, by numberKey().
+    static QHash<QString, QVariant> numberVersions(const QString& name);
     // What the operator saw when an operation asked its question. A call
     // taken in while the box is open fills the screen with its own caller;
     // the operation then still acts on exactly this.
@@ -148,6 +163,7 @@ private:
         QString gridNumber;                               // the numbers grid's current row
         std::optional<QDateTime> moment;                  // the call fields' call
         int calls = 0;                                    // calls taken in so far
+        ShownRows rows;                                   // versions of the panel's rows
     };
     Seen seen() const;
     // Whether a call was taken in since s was seen.
@@ -156,10 +172,22 @@ private:
     void showLatestCaller();
     // What storing a customer did: nothing (No), the panel stored, or the
     // numbers attached to a stored customer the panel did not show.
-    enum class Stored { Nothing, Customer, NumbersAttached };
+    // Refused: another desk changed the customer since the panel showed it;
+    // nothing was stored and the panel shows the customer as it now is.
+    enum class Stored { Nothing, Customer, NumbersAttached, Refused };
     Stored storeCustomer(const QString& name);
-    void entryNumbers(qint32 code, const QString& name,
-                      const std::vector<std::pair<QString, QString>>& rows, int firstNo);
+    // False when a number row changed since it was shown (shown: the
+    // versions the panel read; null when the panel showed no such rows).
+    bool entryNumbers(qint32 code, const QString& name,
+                      const std::vector<std::pair<QString, QString>>& rows, int firstNo,
+                      const ShownRows* shown = nullptr);
+    // After a refused write: the customer, or the call, as stored now.
+    void showStoredCustomer(qint32 code);
+    void showStoredCall(const QDateTime& moment);
+    // The version of the call's log row now (Null without one).
+    QVariant logVersion(const QDateTime& moment) const;
+    // Whether the incoming-call list carries the calls' versions.
+    bool listHasVersions() const;
     void reEntryCalls(const QString& name, qint32 code);
     void showCustomer(const core::CurrentCustomer& c);
 
@@ -250,6 +278,10 @@ private:
     bool nameWasUnregistered_ = false;
     // The customer name a call put into the name field while it had the focus.
     QString nameShownByCall_;
+    ShownRows shown_;
+    // The call the call fields show, and the version of its log row then.
+    QDateTime shownCall_;
+    QVariant shownCallVersion_;
     bool closing_ = false;
     // the pop-up
     NuisanceBand* nuisanceBand_ = nullptr;

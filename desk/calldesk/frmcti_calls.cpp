@@ -6,7 +6,9 @@
 #include "database.h"
 #include "datebox.h"
 #include "decoder.h"
+#include "fold.h"
 #include "lookups.h"
+#include "schema.h"
 #include "settings.h"
 #include "showmsg.h"
 #include "worktablemodel.h"
@@ -54,7 +56,64 @@ void FrmCti::Clear用件() {
     cmb用件1_->setEditText(QString());
     cmb用件2_->setEditText(QString());
     txt用件メモ_->clear();
+    shownCall_ = QDateTime();
+    shownCallVersion_ = QVariant();
     // The done box keeps its state.
+}
+
+QVariant FrmCti::logVersion(const QDateTime& moment) const {
+    Recordset rs = dataDb().openRecordset(QStringLiteral("select * from 着信履歴 where 日付 = ?"),
+                                          Kind::Snapshot, {moment});
+    return rs.isOpen() && !rs.eof() && rs.hasField(core::schema::kRowVersion)
+               ? rs.field(core::schema::kRowVersion)
+               : QVariant();
+}
+
+bool FrmCti::listHasVersions() const {
+    for (const core::db::FieldDef& f : workDb().tableDef(QStringLiteral("w着信表示")).fields()) {
+        if (core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrmCti::showStoredCall(const QDateTime& moment) {
+    Recordset rs = dataDb().openRecordset(QStringLiteral("select * from 着信履歴 where 日付 = ?"),
+                                          Kind::Snapshot, {moment});
+    if (!rs.isOpen() || rs.eof()) {
+        // Deleted by another desk: the call fields are emptied.
+        Clear用件();
+        return;
+    }
+    const QVariant version =
+        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
+    lbl顧客名_->setText(text(rs.field(QStringLiteral("名称"))));
+    txtTEL_->setText(text(rs.field(QStringLiteral("電話番号"))));
+    cmb用件1_->setEditText(text(rs.field(QStringLiteral("用件1"))));
+    cmb用件2_->setEditText(text(rs.field(QStringLiteral("用件2"))));
+    txt用件メモ_->setText(text(rs.field(QStringLiteral("用件メモ"))));
+    cmb担当_->setEditText(text(rs.field(QStringLiteral("担当"))));
+    if (const QVariant done = rs.field(QStringLiteral("済")); !done.isNull()) {
+        chk用件済_->setChecked(done.toBool());
+    }
+    shownCall_ = moment;
+    shownCallVersion_ = version;
+    // The list's row of the call shows it as stored too.
+    QVariantList values;
+    for (const char* f : {"code", "名称", "電話番号", "担当", "用件1", "用件2", "用件メモ", "済"}) {
+        values << rs.field(QString::fromUtf8(f));
+    }
+    values << moment;
+    workDb().execute(QStringLiteral("update w着信表示 set code = ?, 名称 = ?, 電話番号 = ?, 担当 = ?, "
+                                    "用件1 = ?, 用件2 = ?, 用件メモ = ?, 済 = ?, 新規 = False "
+                                    "where 日付時間 = ?"),
+                     values);
+    if (listHasVersions()) {
+        workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+                         {version, moment});
+    }
+    refreshList();
 }
 
 QVariant FrmCti::Entry着信データ(const QString& tel) {
@@ -127,11 +186,31 @@ void FrmCti::Entry着信履歴toWork(bool check) {
         Recordset rs = dataDb().openRecordset(
             QStringLiteral("select * from 着信履歴 where 日付 = ?"), Kind::Dynaset, {*t});
         if (rs.isOpen()) {
-            rs.eof() ? rs.addNew() : rs.edit();
+            if (rs.eof()) {
+                rs.addNew();
+            } else {
+                rs.edit();
+                // The call as the desk showed it: a change another desk made
+                // since is not written over.
+                if (shownCall_ == *t) {
+                    rs.expectVersion(shownCallVersion_);
+                }
+            }
             fill(rs);
             rs.setField(QStringLiteral("日付"), *t);
             logged = rs.update();
+            if (!logged && dataDb().errorKind() == core::db::ErrorKind::Changed) {
+                ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"),
+                            QStringLiteral("着信履歴"));
+                showStoredCall(*t);
+                return;
+            }
         }
+    }
+    const QVariant version = logged ? logVersion(*t) : QVariant();
+    if (logged) {
+        shownCall_ = *t;
+        shownCallVersion_ = version;
     }
     {
         Recordset rs = workDb().openRecordset(
@@ -143,6 +222,9 @@ void FrmCti::Entry着信履歴toWork(bool check) {
             rs.setField(QStringLiteral("時間"), t->time());
             rs.setField(QStringLiteral("日付時間"), *t);
             rs.setField(QStringLiteral("新規"), true);
+            if (logged && rs.hasField(core::schema::kRowVersion)) {
+                rs.setField(core::schema::kRowVersion, version);
+            }
             if (rs.update()) {
                 justArrived().remove(*t); // registered: its row may now be deleted
             }
@@ -172,6 +254,9 @@ void FrmCti::Entry着信履歴toMaster() {
     cnMsg_->findChild<QLabel*>(QStringLiteral("LMsg"))
         ->setText(QStringLiteral("着信履歴を更新中です。お待ち下さい･･･"));
     showPanel(cnMsg_, true);
+    const bool versions = listHasVersions();
+    QList<QDateTime> refused;
+    QHash<QDateTime, QVariant> written;
     core::db::Transaction tx(dataDb());
     for (; !rows.eof(); rows.moveNext()) {
         const QDateTime t(rows.field(QStringLiteral("日付")).toDateTime().date(),
@@ -184,6 +269,11 @@ void FrmCti::Entry着信履歴toMaster() {
             continue;
         }
         rs.edit();
+        // The row as the list holds it: a call another desk changed since
+        // (registered it, say) keeps that desk's change.
+        if (versions) {
+            rs.expectVersion(rows.field(core::schema::kRowVersion));
+        }
         for (const char* f : {"名称", "電話番号", "担当", "用件1", "用件2", "用件メモ", "済"}) {
             rs.setField(QString::fromUtf8(f), rows.field(QString::fromUtf8(f)));
         }
@@ -192,10 +282,32 @@ void FrmCti::Entry着信履歴toMaster() {
             rs.setField(QStringLiteral("code"), code);
         }
         rs.setField(QStringLiteral("日付"), t);
-        rs.update();
+        if (rs.update()) {
+            if (versions) {
+                // The row stays marked new: it holds the version it wrote.
+                written.insert(t, rs.field(core::schema::kRowVersion));
+            }
+        } else if (dataDb().errorKind() == core::db::ErrorKind::Changed) {
+            refused << t;
+        }
     }
+    rows.close();
     tx.commit();
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+                         {it.value(), it.key()});
+    }
     showPanel(cnMsg_, false);
+    if (!refused.isEmpty()) {
+        QStringList moments;
+        for (const QDateTime& t : std::as_const(refused)) {
+            moments << t.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+            showStoredCall(t); // the list keeps the call as stored
+        }
+        Clear用件();
+        ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"),
+                    QStringLiteral("着信履歴 (%1)").arg(moments.join(QStringLiteral("、"))));
+    }
 }
 
 void FrmCti::Read着信履歴() {
@@ -220,6 +332,10 @@ void FrmCti::Read着信履歴() {
         copy("用件1", [&](const QString& v) { cmb用件1_->setEditText(v); });
         copy("用件2", [&](const QString& v) { cmb用件2_->setEditText(v); });
         copy("用件メモ", [&](const QString& v) { txt用件メモ_->setText(v); });
+        shownCall_ = *t;
+        shownCallVersion_ = rs.hasField(core::schema::kRowVersion)
+                                ? rs.field(core::schema::kRowVersion)
+                                : QVariant();
     }
     showPanel(cn着信Msg_, false);
 }
@@ -251,6 +367,9 @@ void FrmCti::Read用件(int dir) {
     if (const QVariant done = rs.field(QStringLiteral("済")); !done.isNull()) {
         chk用件済_->setChecked(done.toBool());
     }
+    shownCall_ = when;
+    shownCallVersion_ =
+        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
 }
 
 void FrmCti::Delete用件() {

@@ -8,6 +8,7 @@
 #include "database.h"
 #include "datebox.h"
 #include "decoder.h"
+#include "fold.h"
 #include "lookups.h"
 #include "paths.h"
 #include "settings.h"
@@ -54,6 +55,7 @@ void FrmCti::nameLookup() {
     core::Read顧客(dataDb(), QStringLiteral("名称"));
     if (c.code != 0) {
         txt顧客コード_->setText(QString::number(c.code));
+        shown_ = {c.code, c.version, {}};
         txtふりがな_->setText(c.ふりがな);
         txt住所1_->setText(c.住所1);
         txt住所2_->setText(c.住所2);
@@ -63,6 +65,7 @@ void FrmCti::nameLookup() {
         txt顧客メモ_->setText(c.顧客メモ);
     } else {
         txt顧客コード_->setText(QString::number(nextCustomerCode()));
+        shown_ = {};
     }
     Read電話番号();
     Clear用件();
@@ -108,9 +111,7 @@ void FrmCti::FindPostalCode() {
 }
 
 qint32 FrmCti::nextCustomerCode() const {
-    const QVariant top =
-        dataDb().scalar(QStringLiteral("select TOP 1 code from 顧客マスタ order by code DESC;"));
-    return top.isNull() ? 1 : top.toInt() + 1;
+    return core::NextCustomerCode(dataDb());
 }
 
 // ------------------------------------------------------------------ customer panel
@@ -176,6 +177,7 @@ void FrmCti::Clear顧客情報画面() {
     cmb顧客名_->setEditText(QString());
     Clear電話番号();
     ReadTelName();
+    shown_ = {};
     nameWasUnregistered_ = false;
     nameShownByCall_.clear();
 }
@@ -212,6 +214,7 @@ void FrmCti::FindCustomer() {
 
 void FrmCti::showCustomer(const core::CurrentCustomer& c) {
     txt顧客コード_->setText(QString::number(c.code));
+    shown_ = {c.code, c.version, {}};
     cmb顧客名_->setEditText(c.名称);
     txtふりがな_->setText(c.ふりがな);
     txt住所1_->setText(c.住所1);
@@ -245,7 +248,24 @@ FrmCti::Seen FrmCti::seen() const {
         s.gridNumber = text(numbersModel_->value(row, QStringLiteral("電話番号")));
     }
     s.moment = callMoment();
+    s.rows = shown_;
     return s;
+}
+
+QString FrmCti::numberKey(const QString& label, const QString& number) {
+    return label.isEmpty() ? QLatin1Char('\n') + number : core::fold::key(label);
+}
+
+void FrmCti::showStoredCustomer(qint32 code) {
+    Clear顧客情報画面();
+    core::CurrentCustomer& c = core::currentCustomer();
+    c.code = code;
+    core::Read顧客(dataDb(), QStringLiteral("code"));
+    if (c.code != 0) {
+        showCustomer(c);
+        Read電話番号();
+    }
+    cmb顧客名_->setFocus();
 }
 
 void FrmCti::RegisterCustomer() {
@@ -261,10 +281,17 @@ void FrmCti::RegisterCustomer() {
     }
     const int calls = callsTaken_;
     const Stored stored = storeCustomer(name);
+    // The refused customer as stored now, shown again once the name list
+    // (which empties the name box) is refilled.
+    const qint32 refused = stored == Stored::Refused ? txt顧客コード_->text().toInt() : 0;
     SetComb(QStringLiteral("顧客"));
     if (callsTaken_ != calls) {
         // The screen belongs to the call that came meanwhile.
         showLatestCaller();
+        return;
+    }
+    if (stored == Stored::Refused) {
+        showStoredCustomer(refused);
         return;
     }
     Clear顧客情報画面();
@@ -298,14 +325,19 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
         return Stored::Nothing;
     }
     Stored stored = Stored::Customer;
+    qint32 code = 0;
     {
         // The customer, its numbers and the attribution of its earlier calls
         // are stored together or not at all.
         core::db::Transaction tx(dataDb());
+        // Taken before anything is read: desks registering at the same
+        // moment take turns, and the second finds the first one's customer.
+        dataDb().lockUntilCommit(core::kCustomerCodeLock);
         Recordset rs = dataDb().openRecordset(
             QStringLiteral("select * from 顧客マスタ where 名称 = ?"), Kind::Dynaset, {name});
-        qint32 code = 0;
         int firstNo = 1;
+        // The versions the panel showed, when it showed this customer.
+        const ShownRows* shown = nullptr;
         if (rs.isOpen() && !rs.eof()) {
             code = rs.field(QStringLiteral("code")).toInt();
             // The panel stood for another customer or for none (an existing
@@ -314,15 +346,16 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
             // added after the ones it has.
             if (s.code.trimmed().toInt() != code) {
                 stored = Stored::NumbersAttached;
-                firstNo = dataDb()
-                              .scalar(QStringLiteral("select max(no) from 電話番号 where code = ?"),
-                                      {code})
-                              .toInt() +
-                          1;
+                firstNo = core::NextNumberNo(dataDb(), code);
             } else {
                 rs.edit();
+                if (s.rows.code == code) {
+                    shown = &s.rows;
+                    rs.expectVersion(s.rows.customer);
+                }
             }
         } else {
+            // Desks registering at the same moment get different codes.
             code = nextCustomerCode();
             rs = dataDb().openRecordset(QStringLiteral("select * from 顧客マスタ where code = ?"),
                                         Kind::Dynaset, {code});
@@ -338,30 +371,55 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
             rs.setField(QStringLiteral("敬称"), s.敬称);
             rs.setField(QStringLiteral("Email"), s.Email);
             rs.setField(QStringLiteral("顧客メモ"), s.顧客メモ);
-            rs.update();
-        }
-        rs.close();
-        // The code is shown for the customer stored, unless another call
-        // has taken the screen meanwhile.
-        if (!callCameSince(s)) {
-            txt顧客コード_->setText(QString::number(code));
-        }
-        entryNumbers(code, s.name, s.numbers, firstNo);
-        if (core::settings().電話名称登録) {
-            for (const auto& [label, number] : s.numbers) {
-                if (label.isEmpty()) {
-                    break;
-                }
-                core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"), label);
+            if (!rs.update() && dataDb().errorKind() == core::db::ErrorKind::Changed) {
+                stored = Stored::Refused;
             }
         }
-        reEntryCalls(s.name, code);
-        tx.commit();
+        rs.close();
+        if (stored != Stored::Refused && !entryNumbers(code, s.name, s.numbers, firstNo, shown)) {
+            stored = Stored::Refused;
+        }
+        if (stored != Stored::Refused) {
+            // The code is shown for the customer stored, unless another call
+            // has taken the screen meanwhile.
+            if (!callCameSince(s)) {
+                txt顧客コード_->setText(QString::number(code));
+            }
+            if (core::settings().電話名称登録) {
+                for (const auto& [label, number] : s.numbers) {
+                    if (label.isEmpty()) {
+                        break;
+                    }
+                    core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"),
+                                        label);
+                }
+            }
+            reEntryCalls(s.name, code);
+            tx.commit();
+        }
+        // A refused registration leaves the transaction uncommitted: nothing
+        // of it is stored, and the other desk's change stays whole.
+    }
+    if (stored == Stored::Refused) {
+        ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"), s.name);
+        if (callCameSince(s)) {
+            showLatestCaller();
+        } else {
+            showStoredCustomer(code);
+        }
+        return stored;
     }
     Read着信データ();
     if (callCameSince(s)) {
         showLatestCaller();
     } else {
+        // The panel now shows what was stored, at its new versions.
+        if (stored == Stored::Customer) {
+            core::CurrentCustomer c;
+            c.code = code;
+            core::Read顧客(dataDb(), QStringLiteral("code"), c);
+            shown_ = {code, c.version, numberVersions(s.name)};
+        }
         cmb顧客名_->setFocus();
     }
     return stored;

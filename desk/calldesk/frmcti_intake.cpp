@@ -197,6 +197,16 @@ void FrmCti::Proc着信(const QString& number) {
     setCurrentListRow(0);
     SeekTelNo(number, day, time);
     const QVariant logged = Entry着信データ(number);
+    if (logged.isValid()) {
+        // The call fields and the list's row show the call as logged now.
+        shownCall_ = moment;
+        shownCallVersion_ = logVersion(moment);
+        if (rebuilt && added && listHasVersions()) {
+            workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ? "
+                                            "and 新規 = True"),
+                             {shownCallVersion_, moment});
+        }
+    }
     // The log decided otherwise (a number whose customer is gone reads as
     // unregistered): the row follows it, so that closing writes back the same.
     if (rebuilt && added && logged.isValid() && logged.toLongLong() != listedCode.toLongLong()) {

@@ -9,6 +9,7 @@
 #include "decoder.h"
 #include "fold.h"
 #include "paths.h"
+#include "schema.h"
 #include "settings.h"
 #include "showmsg.h"
 #include "startup.h"
@@ -58,6 +59,13 @@ void FrmCti::FormInit() {
     // The call's identity and the customer code are internal to the list.
     grid着信表示_->setColumnHidden(0, true);
     grid着信表示_->setColumnHidden(1, true);
+    // So is the version of each call's log row.
+    const auto& fields = core::schema::find(core::schema::File::Work, QStringLiteral("w着信表示"))->fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == core::schema::kRowVersion) {
+            grid着信表示_->setColumnHidden(int(i), true);
+        }
+    }
     applyDateDisplay();
 }
 
@@ -107,14 +115,23 @@ void FrmCti::Read着信データ() {
     } else if (period == QStringLiteral("１週間以内分")) {
         first = first.addDays(-6);
     }
-    // One statement copies the period, newest first, from the log.
+    // One statement copies the period, newest first, from the log, with
+    // each call's version where both tables keep one.
+    bool versions = listHasVersions();
+    if (versions) {
+        versions = false;
+        for (const core::db::FieldDef& f : dataDb().tableDef(QStringLiteral("着信履歴")).fields()) {
+            versions = versions || core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion);
+        }
+    }
     workDb().execute(
         QStringLiteral(
             "insert into w着信表示 (日付, code, 日付時間, 時間, 名称, 電話番号, 用件1, 用件2, "
-            "用件メモ, 担当, 済, 新規) select substr(日付, 1, 10) & ' 00:00:00', code, 日付, "
+            "用件メモ, 担当, 済, 新規%2) select substr(日付, 1, 10) & ' 00:00:00', code, 日付, "
             "'1899-12-30 ' & substr(日付, 12, 8), 名称, 電話番号, 用件1, 用件2, 用件メモ, 担当, "
-            "済, False from 着信履歴 in '%1' where 日付 > ? order by 日付 DESC;")
-            .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''"))),
+            "済, False%2 from 着信履歴 in '%1' where 日付 > ? order by 日付 DESC;")
+            .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''")),
+                 versions ? QStringLiteral(", rowversion") : QString()),
         {QDateTime(first, QTime(0, 0))});
     tx.commit();
     QCoreApplication::processEvents();
@@ -130,8 +147,8 @@ void FrmCti::Dsp着信詳細() {
     // The whole row is read now: a call taken in during the pause below
     // rebuilds the list, and the row index then names another call.
     QHash<QString, QVariant> cell;
-    for (const char* f :
-         {"名称", "日付", "時間", "電話番号", "用件1", "用件2", "用件メモ", "担当", "済"}) {
+    for (const char* f : {"名称", "日付", "時間", "電話番号", "用件1", "用件2", "用件メモ", "担当",
+                          "済", "日付時間", "rowversion"}) {
         cell.insert(QString::fromUtf8(f), listModel_->value(row, QString::fromUtf8(f)));
     }
     auto field = [&](const char* f) { return cell.value(QString::fromUtf8(f)); };
@@ -176,6 +193,9 @@ void FrmCti::Dsp着信詳細() {
     if (const QVariant done = field("済"); !done.isNull()) {
         chk用件済_->setChecked(done.toBool());
     }
+    // Registering the call shown expects its log row as the list read it.
+    shownCall_ = field("日付時間").toDateTime();
+    shownCallVersion_ = field("rowversion");
     const int callsBefore = callsTaken_;
     core::WaitTime(10);
     // A call taken in meanwhile has filled the panel with its own caller;

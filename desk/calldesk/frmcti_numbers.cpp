@@ -6,6 +6,7 @@
 #include "database.h"
 #include "decoder.h"
 #include "paths.h"
+#include "schema.h"
 #include "showmsg.h"
 #include "worktablemodel.h"
 
@@ -118,13 +119,29 @@ void FrmCti::Read電話番号() {
     core::db::Transaction tx(workDb());
     workDb().execute(QStringLiteral("delete * from w電話番号"));
     int rows = 0;
+    // Every stored number's version is kept, also beyond the ten shown: a
+    // grid row of the same phone name stands for it when stored.
+    QHash<QString, QVariant> versions;
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
-         !rs.eof() && rows < 10; rs.moveNext(), ++rows) {
-        workDb().execute(
-            QStringLiteral("insert into w電話番号 (電話名称, 電話番号) values (?, ?)"),
-            {rs.field(QStringLiteral("電話名称")), rs.field(QStringLiteral("電話番号"))});
+         !rs.eof(); rs.moveNext()) {
+        const QVariant label = rs.field(QStringLiteral("電話名称"));
+        const QVariant number = rs.field(QStringLiteral("電話番号"));
+        versions.insert(numberKey(text(label), text(number)),
+                        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
+                                                               : QVariant());
+        if (rows < 10) {
+            workDb().execute(
+                QStringLiteral("insert into w電話番号 (電話名称, 電話番号) values (?, ?)"),
+                {label, number});
+            ++rows;
+        }
     }
+    const qint32 code = txt顧客コード_->text().toInt();
+    if (shown_.code != code) {
+        shown_ = {code, {}, {}};
+    }
+    shown_.numbers = versions;
     for (; rows < 10; ++rows) {
         workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
     }
@@ -146,10 +163,30 @@ void FrmCti::Entry電話番号() {
     entryNumbers(txt顧客コード_->text().toInt(), cmb顧客名_->currentText(), rows, 1);
 }
 
-void FrmCti::entryNumbers(qint32 code, const QString& name,
-                          const std::vector<std::pair<QString, QString>>& rows, int firstNo) {
+QHash<QString, QVariant> FrmCti::numberVersions(const QString& name) {
+    QHash<QString, QVariant> versions;
+    for (Recordset rs = dataDb().openRecordset(
+             QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
+         !rs.eof(); rs.moveNext()) {
+        versions.insert(numberKey(text(rs.field(QStringLiteral("電話名称"))),
+                                  text(rs.field(QStringLiteral("電話番号")))),
+                        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
+                                                               : QVariant());
+    }
+    return versions;
+}
+
+bool FrmCti::entryNumbers(qint32 code, const QString& name,
+                          const std::vector<std::pair<QString, QString>>& rows, int firstNo,
+                          const ShownRows* shown) {
     if (code == 0) {
-        return;
+        return true;
+    }
+    // Rows this save writes count as shown at the version it leaves them
+    // at: two grid rows of one phone name end as one row, as before.
+    QHash<QString, QVariant> expected;
+    if (shown) {
+        expected = shown->numbers;
     }
     int counter = firstNo;
     for (const auto& [label, number] : rows) {
@@ -170,9 +207,25 @@ void FrmCti::entryNumbers(qint32 code, const QString& name,
                       QStringLiteral(
                           "select * from 電話番号 where code = ? and 名称 = ? and 電話名称 = ?"),
                       Kind::Dynaset, {code, name, label});
-        if (rs.isOpen() && !rs.eof()) {
+        const QString key = numberKey(label, number);
+        const bool wasShown = shown && expected.contains(key);
+        const bool existed = rs.isOpen() && !rs.eof();
+        if (existed) {
             rs.edit();
+            if (shown) {
+                // A stored row of this name the panel did not show was
+                // added by another desk since: it is not written over.
+                if (!wasShown) {
+                    return false;
+                }
+                rs.expectVersion(expected.value(key));
+            }
         } else {
+            // A row the panel showed that is gone now was deleted or
+            // renamed by another desk: it does not come back.
+            if (wasShown) {
+                return false;
+            }
             rs = dataDb().openRecordset(QStringLiteral("電話番号"), Kind::Dynaset);
             rs.addNew();
         }
@@ -181,9 +234,16 @@ void FrmCti::entryNumbers(qint32 code, const QString& name,
         rs.setField(QStringLiteral("名称"), name);
         rs.setField(QStringLiteral("電話名称"), label);
         rs.setField(QStringLiteral("電話番号"), number);
-        rs.update();
+        if (!rs.update()) {
+            if (dataDb().errorKind() == core::db::ErrorKind::Changed) {
+                return false;
+            }
+        } else if (shown) {
+            expected.insert(key, existed ? rs.field(core::schema::kRowVersion) : QVariant(0));
+        }
         ++counter;
     }
+    return true;
 }
 
 void FrmCti::DeleteLine電話番号() {

@@ -6,6 +6,7 @@
 // The operations keep the names the office's procedures use; they are
 // public so that the tests reach them.
 
+#include <QVariant>
 #include <QWidget>
 #include <optional>
 
@@ -69,6 +70,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The settings row's version as the screen last read or stored it: a
+    // save expects it, so that no other desk's change is written over.
+    bool settingsShown_ = false;
+    QVariant settingsVersion_;
     QWidget* buildSettingsTab();
     QWidget* buildDataCareTab();
     QWidget* buildLineTab();

@@ -6,6 +6,7 @@
 #include "database.h"
 #include "paths.h"
 #include "platform.h"
+#include "schema.h"
 #include "settings.h"
 #include "showmsg.h"
 #include "startup.h"
@@ -207,6 +208,9 @@ bool FrmHosyu::Read自社情報() {
     txtWaveFileName_->setText(sound.isNull() ? core::kDefaultSoundName : sound.toString());
     chk迷惑電話無音_->setChecked(text(f("迷惑電話サウンド")) == core::kNuisanceSilent);
     readLineBoxes(rs);
+    settingsShown_ = true;
+    settingsVersion_ = rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
+                                                              : QVariant();
     return true;
 }
 
@@ -219,6 +223,9 @@ void FrmHosyu::Entry自社情報() {
         data.openRecordset(QStringLiteral("select * from 自社情報"), Recordset::Kind::Dynaset);
     const bool isNew = !rs.isOpen() || rs.eof();
     const bool started = isNew ? rs.addNew() : rs.edit();
+    if (started && !isNew && settingsShown_) {
+        rs.expectVersion(settingsVersion_);
+    }
     auto set = [&rs](const char* name, const QVariant& v) {
         rs.setField(QString::fromUtf8(name), v); // a value the field refuses is skipped
     };
@@ -244,7 +251,18 @@ void FrmHosyu::Entry自社情報() {
     entryLineBoxes(rs);
     // A row that was not stored is said so: the office must not believe its
     // new adapter or port is in use when it is not.
-    if (!started || !rs.update()) {
+    const bool stored = started && rs.update();
+    if (started && !stored && data.errorKind() == core::db::ErrorKind::Changed) {
+        // Another desk stored the settings since they were shown: theirs
+        // stay, and the screen shows them.
+        rs.cancelUpdate();
+        rs.close();
+        ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"), QStringLiteral("設定"));
+        Read自社情報();
+        cmb年号_->setFocus();
+        return;
+    }
+    if (!stored) {
         QString why = rs.lastError();
         if (why.isEmpty()) {
             why = data.lastError();
@@ -255,6 +273,9 @@ void FrmHosyu::Entry自社情報() {
         cmb年号_->setFocus();
         return;
     }
+    settingsShown_ = true;
+    settingsVersion_ = rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
+                                                              : QVariant();
     rs.close();
     ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("完了"), QStringLiteral("設定"));
     cmb年号_->setFocus();

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "fold.h"
+#include "schema.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,31 @@ void Read顧客(db::Database& data, const QString& key, CurrentCustomer& record)
     record.敬称 = text("敬称");
     record.顧客メモ = text("顧客メモ");
     record.Email = text("Email");
+    record.version = rs.hasField(schema::kRowVersion) ? rs.field(schema::kRowVersion) : QVariant();
+}
+
+namespace {
+bool lockForNext(db::Database& data) {
+    return data.transactionDepth() == 0 || data.lockUntilCommit(kCustomerCodeLock);
+}
+} // namespace
+
+qint32 NextCustomerCode(db::Database& data) {
+    if (!lockForNext(data)) {
+        return 0;
+    }
+    const QVariant top =
+        data.scalar(QStringLiteral("select TOP 1 code from 顧客マスタ order by code DESC;"));
+    return top.isNull() ? 1 : top.toInt() + 1;
+}
+
+int NextNumberNo(db::Database& data, qint32 code) {
+    if (!lockForNext(data)) {
+        return 0;
+    }
+    return data.scalar(QStringLiteral("select max(no) from 電話番号 where code = ?"), {code})
+               .toInt() +
+           1;
 }
 
 QList<qint32> sameNamedCustomers(db::Database& data, const QList<qint32>& codes) {
@@ -132,21 +158,33 @@ bool EntryAutoCode(db::Database& data, const Settings& s, const QString& kind,
     if (allowed && !*allowed) {
         return false;
     }
-    db::Recordset rs = data.openRecordset(
-        QStringLiteral("select * from コードマスタ where kcode = ? order by code"),
-        db::Recordset::Kind::Dynaset, {kind});
-    if (!rs.isOpen() || rs.eof()) {
-        return false;
-    }
-    for (; !rs.eof(); rs.moveNext()) {
-        const QVariant v = rs.field(QStringLiteral("sname"));
-        if (!v.isNull() && v.toString() == value) {
-            return false; // already in the list
+    // A slot another desk filled since it was read is refused by the
+    // database; the list is then read again for the next free slot.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        db::Recordset rs = data.openRecordset(
+            QStringLiteral("select * from コードマスタ where kcode = ? order by code"),
+            db::Recordset::Kind::Dynaset, {kind});
+        if (!rs.isOpen() || rs.eof()) {
+            return false;
         }
-    }
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        if (rs.field(QStringLiteral("sname")).isNull()) {
-            return rs.edit() && rs.setField(QStringLiteral("sname"), value) && rs.update();
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant v = rs.field(QStringLiteral("sname"));
+            if (!v.isNull() && v.toString() == value) {
+                return false; // already in the list
+            }
+        }
+        bool free = false;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            if (rs.field(QStringLiteral("sname")).isNull()) {
+                free = true;
+                if (rs.edit() && rs.setField(QStringLiteral("sname"), value) && rs.update()) {
+                    return true;
+                }
+                break;
+            }
+        }
+        if (!free || data.errorKind() != db::ErrorKind::Changed) {
+            return false;
         }
     }
     return false; // no free slot: lists never grow by rows

@@ -29,10 +29,25 @@ struct CurrentCustomer {
     QString 顧客メモ;
     QString Email;
     QString 敬称;
+    // The row's version as read: a write of what was shown expects it.
+    QVariant version;
 };
 CurrentCustomer& currentCustomer();
 
 inline const QString kUnregisteredName = QStringLiteral("名称未登録");
+
+// The lock (db::Database::lockUntilCommit) under which a new customer's
+// code and a customer's next number `no` are taken as "largest plus 1", so
+// that desks registering at the same moment never take the same.
+inline const QString kCustomerCodeLock = QStringLiteral("顧客マスタ.code");
+
+// The next customer code (the largest plus 1, or 1 for the first) and the
+// next `no` of a customer's numbers. Inside a transaction the lock above is
+// taken first and held until it ends, so the row stored under the value
+// before then is the only one to get it; outside one the value is only a
+// preview. 0 when the lock cannot be had (another desk holds it too long).
+qint32 NextCustomerCode(db::Database& data);
+int NextNumberNo(db::Database& data, qint32 code);
 
 // Finds the customer of a telephone number. Not found: code becomes Null
 // and name "名称未登録". A failed query leaves both as they were.

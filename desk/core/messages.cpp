@@ -22,6 +22,9 @@ constexpr Row kRows[] = {
      MsgStyle::ConfirmDefaultNo},
     {u"削除", u"伝票完了2", u"", true, u" を削除しました。", u"削除の完了", MsgStyle::Notice},
     {u"削除", u"完了", u"データ ", true, u" を削除しました。", u"削除の完了", MsgStyle::Notice},
+    {u"削除", u"他端末変更", u"", true,
+     u" は他の端末で変更されています。削除しませんでした。最新の内容を表示します。",
+     u"削除できません", MsgStyle::Warning},
     {u"削除", u"削除不可", u"", true,
      u" にデータがあるため削除できません。メンテナンス機能で削除してください。", u"削除不可",
      MsgStyle::Notice},
@@ -30,6 +33,14 @@ constexpr Row kRows[] = {
     {u"登録", u"完了", u"データ  ", true, u" を登録しました。", u"登録完了", MsgStyle::Notice},
     {u"登録", u"標準完了", u"", true, u" を登録しました。", u"登録メッセージ", MsgStyle::Notice},
     {u"登録", u"その他", u"", true, u"", u"登録完了", MsgStyle::Notice},
+    // A row another desk changed after this one showed it: the write is
+    // refused and the screen shows the row as it now is.
+    {u"登録", u"他端末変更", u"", true,
+     u" は他の端末で変更されています。登録しませんでした。最新の内容を表示します。",
+     u"登録できません", MsgStyle::Warning},
+    // The database layer's own words for the same refusal.
+    {u"データベース", u"他端末変更", u"", true, u" の行は他の端末で変更されています。", u"",
+     MsgStyle::Notice},
     {u"入力", u"必須入力なし", u"", true, u"指定されていません。確認してください", u"入力注意",
      MsgStyle::Warning},
     {u"入力", u"区分なし", u"区分が指定されていません。区分を指定してください", false, u"",

@@ -184,7 +184,7 @@ bool initServer(db::Database& server, const QString& shippedDir, const QString& 
         return false;
     }
     QStringList ddl;
-    ddl << fold::pgFunctionsSql();
+    ddl << fold::pgFunctionsSql() << schema::pgRowVersionFunctionSql();
     for (const schema::Table* t : tables) {
         ddl << schema::pgCreateStatements(*t).join(QStringLiteral(";\n")) + QLatin1Char(';');
     }

@@ -179,6 +179,25 @@ std::vector<Table> build() {
         }
     }
     // ---- end of 2.19
+    // ---- 2.20: a version on every row the desks edit, so that no desk
+    // writes over a change another desk made since it showed the row. The
+    // incoming-call list and the customer list keep the version of each row
+    // they show.
+    for (Table& table : t) {
+        static const QStringList edited = {
+            QStringLiteral("顧客マスタ"), QStringLiteral("電話番号"), QStringLiteral("着信履歴"),
+            QStringLiteral("コードマスタ"), QStringLiteral("自社情報"), QStringLiteral("迷惑電話")};
+        if (table.file == File::Data && edited.contains(table.name)) {
+            Field v = L("rowversion");
+            v.rowVersion = true;
+            table.fields.push_back(v);
+        } else if (table.file == File::Work && (table.name == QStringLiteral("w着信表示") ||
+                                                table.name == QStringLiteral("w着信表示ソート") ||
+                                                table.name == QStringLiteral("w顧客マスタ"))) {
+            table.fields.push_back(L("rowversion"));
+        }
+    }
+    // ---- end of 2.20
     return t;
 }
 
@@ -211,6 +230,50 @@ const Table* find(File file, const QString& name) {
         }
     }
     return nullptr;
+}
+
+const Field* rowVersionField(const Table& table) {
+    for (const Field& f : table.fields) {
+        if (f.rowVersion) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+QStringList rowVersionStatements(const Table& table) {
+    if (!rowVersionField(table)) {
+        return {};
+    }
+    // A write that sets the version itself (a copy of rows) keeps it. A row
+    // of an older file reads Null, which counts as 0.
+    const QString t = quoteIdent(table.name);
+    const QString v = quoteIdent(kRowVersion);
+    return {QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON %2 FOR EACH ROW "
+                           "WHEN NEW.%3 IS OLD.%3 BEGIN UPDATE %2 SET %3 = coalesce(OLD.%3, 0) "
+                           "+ 1 WHERE rowid = NEW.rowid; END")
+                .arg(quoteIdent(table.name + QStringLiteral("_rowversion")), t, v)};
+}
+
+QString pgRowVersionFunctionSql() {
+    return QStringLiteral(
+        "CREATE OR REPLACE FUNCTION rbcti_rowversion() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
+        "BEGIN\n"
+        "  IF NEW.rowversion IS NOT DISTINCT FROM OLD.rowversion THEN\n"
+        "    NEW.rowversion := coalesce(OLD.rowversion, 0) + 1;\n"
+        "  END IF;\n"
+        "  RETURN NEW;\n"
+        "END $f$;\n");
+}
+
+QStringList pgRowVersionStatements(const Table& table) {
+    if (!rowVersionField(table)) {
+        return {};
+    }
+    return {QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW "
+                           "EXECUTE FUNCTION rbcti_rowversion()")
+                .arg(quoteIdent(table.name + QStringLiteral("_rowversion")),
+                     quoteIdent(table.name))};
 }
 
 QString columnDecl(int type, int size, bool autoNumber) {
@@ -297,6 +360,7 @@ QStringList createStatements(const Table& table) {
                    .arg(quoteIdent(table.name + QStringLiteral("_ix%1").arg(++n)),
                         quoteIdent(table.name), q.join(", "));
     }
+    out << rowVersionStatements(table);
     return out;
 }
 
@@ -371,6 +435,7 @@ QStringList pgIndexStatements(const Table& table) {
                    .arg(quoteIdent(names[n++]),
                         quoteIdent(table.name), q.join(", "));
     }
+    out << pgRowVersionStatements(table);
     return out;
 }
 

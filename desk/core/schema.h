@@ -32,6 +32,9 @@ struct Field {
     int type = Text;
     int size = 0;            // characters for Text; 0 elsewhere
     bool autoNumber = false; // assigned by the database in insertion order
+    // The row's version: the database adds one at every update of the row,
+    // so a write can tell whether the row changed since it was shown.
+    bool rowVersion = false;
 };
 
 struct Table {
@@ -47,6 +50,18 @@ const Table* find(File file, const QString& name);
 // Data tables that came after the first files: the upgrade creates them
 // where an older file lacks them.
 const QStringList& addedTables();
+
+// The name of the version column of the tables that the desks edit, and
+// of the incoming-call list that carries the version of each call it shows.
+inline const QString kRowVersion = QStringLiteral("rowversion");
+// The statements that make a table's version count up at every update of
+// a row (created with the table, and by the upgrade on older files).
+QStringList rowVersionStatements(const Table& table);
+QStringList pgRowVersionStatements(const Table& table);
+// The server's function behind those statements, made once per database.
+QString pgRowVersionFunctionSql();
+// The version field of a table, or nullptr.
+const Field* rowVersionField(const Table& table);
 
 // Column declaration for a type code and size, e.g. VARCHAR(50) COLLATE JPFOLD.
 QString columnDecl(int type, int size, bool autoNumber = false);
@@ -70,6 +85,6 @@ QStringList pgIndexStatements(const Table& table);
 QStringList pgIndexNames(const Table& table);
 
 // The schema version stamped into the settings row.
-inline const QString kVersion = QStringLiteral("2.19");
+inline const QString kVersion = QStringLiteral("2.20");
 
 } // namespace core::schema

@@ -116,6 +116,43 @@ void addLineSourceAdapters(db::Database& data) {
 }
 // ---- end of 2.19 ----
 
+// ---- 2.20: row versions ----
+// The tables the desks edit get their version column and the trigger that
+// counts it up; rows of the older file read as version 0. The incoming-call
+// list of the work database gets the column that carries each call's
+// version. A table that cannot be changed (a server whose tables belong to
+// another role) is left as it is: its rows are written without the check.
+bool addRowVersions(db::Database& data) {
+    bool all = true;
+    for (const schema::Table* t : schema::tablesOf(schema::File::Data)) {
+        if (schema::rowVersionField(*t) && data.hasTable(t->name)) {
+            all = data.addRowVersion(t->name) && all;
+        }
+    }
+    return all;
+}
+
+void addListVersions(db::Database& work) {
+    for (const schema::Table* t : schema::tablesOf(schema::File::Work)) {
+        bool wanted = false;
+        for (const schema::Field& f : t->fields) {
+            wanted = wanted || f.name == schema::kRowVersion;
+        }
+        db::TableDef def = work.tableDef(t->name);
+        if (!wanted || !def.exists()) {
+            continue;
+        }
+        bool has = false;
+        for (const db::FieldDef& f : def.fields()) {
+            has = has || fold::key(f.name) == fold::key(schema::kRowVersion);
+        }
+        if (!has) {
+            def.append(def.createField(schema::kRowVersion, schema::Long, 0));
+        }
+    }
+}
+// ---- end of 2.20 ----
+
 } // namespace
 
 void setInitialSettings(db::Recordset& rs) {
@@ -136,13 +173,16 @@ void setInitialSettings(db::Recordset& rs) {
 }
 
 void createNewTable(db::Database& data, db::Database& work) {
+    bool versionsAdded = true;
     if (!isCurrentSchema(data)) {
         addMissingFields(data, work);
         if (data.hasTable(QStringLiteral("通信マスタ"))) {
             addLineSourceAdapters(data);
         }
+        versionsAdded = addRowVersions(data);
     }
     createAddedTables(data);
+    addListVersions(work);
 
     db::Recordset rs =
         data.openRecordset(QStringLiteral("select * from 自社情報"), db::Recordset::Kind::Dynaset);
@@ -155,6 +195,12 @@ void createNewTable(db::Database& data, db::Database& work) {
     } else {
         if (rs.field(QStringLiteral("Version")).toString() == schema::kVersion) {
             return; // already stamped: spare the file a write at every start
+        }
+        // Tables this login may not change (a server's, owned by the role
+        // that set it up) stay unstamped, so that a start by the owner
+        // adds the versions still.
+        if (!versionsAdded) {
+            return;
         }
         rs.edit();
     }

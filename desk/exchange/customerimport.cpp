@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "fold.h"
+#include "lookups.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -772,8 +773,14 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
         result.error = db.lastError();
         return result;
     }
-    int nextCode =
-        db.scalar(QStringLiteral("select TOP 1 code from 顧客マスタ order by code DESC;")).toInt() + 1;
+    // Codes and numbers are taken as "largest plus 1" while no desk takes
+    // the same at this moment.
+    if (!db.lockUntilCommit(core::kCustomerCodeLock)) {
+        result.ok = false;
+        result.error = db.lastError();
+        return result;
+    }
+    int nextCode = core::NextCustomerCode(db);
     // Codes and names of the customers this import made, by row.
     QHash<int, QPair<int, QString>> madeByRow;
     QHash<int, QString> existingNames;

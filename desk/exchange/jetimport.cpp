@@ -173,7 +173,8 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
                         source << c;
                         names << bracket(f.name);
                         marks << QStringLiteral("?");
-                        if (c < 0 && namesMissingField(t->name)) {
+                        // The row version is this system's own, never the Jet file's.
+                        if (c < 0 && namesMissingField(t->name) && !f.rowVersion) {
                             report.missingFields << t->name + QLatin1Char('.') + f.name;
                         } else {
                             used.insert(c);
@@ -232,7 +233,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
                 for (const JetColumn& c : columns) {
                     found = found || core::fold::key(c.name) == core::fold::key(f.name);
                 }
-                if (!found && namesMissingField(t->name)) {
+                if (!found && namesMissingField(t->name) && !f.rowVersion) {
                     report.missingFields << t->name + QLatin1Char('.') + f.name;
                 }
             }

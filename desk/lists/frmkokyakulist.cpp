@@ -9,6 +9,7 @@
 #include "lookups.h"
 #include "pagedtablemodel.h"
 #include "paths.h"
+#include "schema.h"
 #include "screens.h"
 #include "showmsg.h"
 #include "startup.h"
@@ -240,6 +241,8 @@ void FrmKokyakuList::Delete顧客マスタ() {
         return;
     }
     core::db::Database& data = *core::dataDb();
+    QString changed;
+    bool refused = false;
     {
         // Every ticked customer goes, with its numbers, or none of them: by
         // code, so a nameless one goes too, and with it every customer of
@@ -249,11 +252,28 @@ void FrmKokyakuList::Delete顧客マスタ() {
         bool ok = tx.active();
         QList<qint32> tickedCodes;
         for (core::db::Recordset rs = work.openRecordset(
-                 QStringLiteral("select code from w顧客マスタ where チェック = True"));
+                 QStringLiteral("select * from w顧客マスタ where チェック = True"));
              rs.isOpen() && !rs.eof(); rs.moveNext()) {
             const QVariant code = rs.field(QStringLiteral("code"));
-            if (!code.isNull()) {
-                tickedCodes << code.toInt();
+            if (code.isNull()) {
+                continue;
+            }
+            tickedCodes << code.toInt();
+            // A customer another desk changed since the list was read is not
+            // deleted with the change unseen: nothing is, and the list shows
+            // it as it now is.
+            if (rs.hasField(core::schema::kRowVersion)) {
+                core::db::Recordset now = data.openRecordset(
+                    QStringLiteral("select * from 顧客マスタ where code = ?"),
+                    core::db::Recordset::Kind::Snapshot, {code});
+                if (now.isOpen() && !now.eof() && now.hasField(core::schema::kRowVersion) &&
+                    now.field(core::schema::kRowVersion).toLongLong() !=
+                        rs.field(core::schema::kRowVersion).toLongLong()) {
+                    changed = now.field(QStringLiteral("名称")).toString();
+                    refused = true;
+                    ok = false;
+                    break;
+                }
             }
         }
         for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
@@ -263,6 +283,9 @@ void FrmKokyakuList::Delete顧客マスタ() {
         if (ok) {
             tx.commit();
         }
+    }
+    if (refused) {
+        ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("他端末変更"), changed);
     }
     Read顧客一覧();
 }

@@ -3,9 +3,11 @@
 #include "accessible.h"
 #include "codegrid.h"
 #include "database.h"
+#include "fold.h"
 #include "fkeyrow.h"
 #include "hint.h"
 #include "lookups.h"
+#include "schema.h"
 #include "screens.h"
 #include "showmsg.h"
 #include "startup.h"
@@ -195,11 +197,18 @@ void FrmCodeMaster::Readコードマスタ() {
     core::db::Transaction tx(workDb());
     Clearコード明細();
     int stored = 0;
+    shownKind_ = k;
+    shownRows_.clear();
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("SELECT * FROM コードマスタ WHERE kcode = ? order by cnt"),
              Kind::Snapshot, {k});
          !rs.eof(); rs.moveNext()) {
         ++stored;
+        shownRows_.insert(text(rs.field(QStringLiteral("code"))),
+                          {rs.field(QStringLiteral("sname")), rs.field(QStringLiteral("Cnt")),
+                           rs.hasField(core::schema::kRowVersion)
+                               ? rs.field(core::schema::kRowVersion)
+                               : QVariant()});
         // A code outside the 99 rows has no row here; it stays in the
         // table as it is (the save leaves it alone).
         workDb().execute(
@@ -239,7 +248,15 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
         return false;
     }
     QString error;
-    if (!storeKind(k, &error)) {
+    bool changed = false;
+    const bool stored = storeKind(k, &error, &changed);
+    if (!stored && changed) {
+        // Nothing was stored; the grid shows the kind as the other desk left it.
+        ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"), k);
+        Readコードマスタ();
+        return false;
+    }
+    if (!stored) {
         // The grid stays as typed, so nothing is lost and the save can be
         // tried again.
         ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("メッセージ"),
@@ -254,7 +271,7 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
     return true;
 }
 
-bool FrmCodeMaster::storeKind(const QString& k, QString* error) {
+bool FrmCodeMaster::storeKind(const QString& k, QString* error, bool* changed) {
     core::db::Database& data = dataDb();
     // The kind is replaced whole or not at all: a failing row leaves the
     // stored rows as they were.
@@ -263,26 +280,70 @@ bool FrmCodeMaster::storeKind(const QString& k, QString* error) {
         *error = data.lastError();
         return false;
     }
+    // Two desks saving a kind at once add a code's row once.
+    data.lockUntilCommit(QStringLiteral("コードマスタ"));
     Recordset rows =
         workDb().openRecordset(QStringLiteral("SELECT * FROM wコードマスタ order by 行番号;"));
     if (!rows.isOpen()) {
         *error = rows.lastError();
         return false;
     }
+    bool versions = false;
+    for (const core::db::FieldDef& f : data.tableDef(QStringLiteral("コードマスタ")).fields()) {
+        versions = versions || core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion);
+    }
+    const bool shownKind = shownKind_ == k;
     for (; !rows.eof(); rows.moveNext()) {
         const QString code = text(rows.field(QStringLiteral("code")));
         if (code.isEmpty()) {
             continue;
         }
-        // Only the grid's own codes are replaced; any other code of the
-        // kind stays as stored.
-        if (!data.execute(QStringLiteral("DELETE * FROM コードマスタ WHERE kcode = ? and code = ?"),
-                          {k, code}) ||
-            !data.execute(QStringLiteral("insert into コードマスタ (kcode, code, sname, Cnt) "
-                                         "values (?, ?, ?, ?)"),
-                          {k, code, rows.field(QStringLiteral("sname")),
-                           rows.field(QStringLiteral("Cnt"))})) {
+        const QVariant sname = rows.field(QStringLiteral("sname"));
+        const QVariant cnt = rows.field(QStringLiteral("Cnt"));
+        const auto shown = shownRows_.constFind(code);
+        const bool wasStored = shown != shownRows_.constEnd();
+        // A row the operator left as read is not written: another desk's
+        // change of it (a name learnt at the desk) stays.
+        if (shownKind && wasStored && text(shown->sname) == text(sname) && shown->cnt == cnt) {
+            continue;
+        }
+        const QVariant now = data.scalar(
+            QStringLiteral("select count(*) from コードマスタ WHERE kcode = ? and code = ?"), {k, code});
+        if (shownKind && !wasStored && now.toInt() > 0 && text(sname).isEmpty() && cnt.isNull()) {
+            continue; // an empty row the grid showed is stored by another desk now
+        }
+        if (shownKind && (now.toInt() > 0) != wasStored) {
+            *changed = true; // added or deleted by another desk since
+            return false;
+        }
+        if (now.toInt() == 0) {
+            if (!data.execute(QStringLiteral("insert into コードマスタ (kcode, code, sname, Cnt) "
+                                             "values (?, ?, ?, ?)"),
+                              {k, code, sname, cnt})) {
+                *error = data.lastError();
+                return false;
+            }
+            continue;
+        }
+        // Only the grid's own codes are written; any other code of the kind
+        // stays as stored. A row changed since it was read is refused.
+        QString sql = QStringLiteral(
+            "update コードマスタ set sname = ?, Cnt = ? WHERE kcode = ? and code = ?");
+        QVariantList params{sname, cnt, k, code};
+        if (shownKind && versions) {
+            if (shown->version.isNull()) {
+                sql += QStringLiteral(" and rowversion is null");
+            } else {
+                sql += QStringLiteral(" and rowversion = ?");
+                params << shown->version;
+            }
+        }
+        if (!data.execute(sql, params)) {
             *error = data.lastError();
+            return false;
+        }
+        if (data.rowsAffected() == 0) {
+            *changed = true;
             return false;
         }
     }

@@ -3,7 +3,9 @@
 // honorifics that feed every pick list. One kind at a time in a grid of the
 // 99 codes "01" to "99"; saving replaces the kind's rows.
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 class QComboBox;
@@ -45,7 +47,17 @@ private:
     void readCommand();
     void clearCommand();
     void closeCommand();
-    bool storeKind(const QString& kind, QString* error);
+    // False with *error; *changed when another desk changed a row this
+    // save would write since the grid showed it.
+    bool storeKind(const QString& kind, QString* error, bool* changed);
+
+    // The kind's rows as the grid read them: a save writes only the rows
+    // the operator changed, and only while they are still as read.
+    struct ShownRow {
+        QVariant sname, cnt, version;
+    };
+    QString shownKind_;
+    QHash<QString, ShownRow> shownRows_; // by code
 
     QComboBox* cmb区分_;
     CodeGrid* grid_;

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 
 #include "frmmainmenu.h"
+#include "messages.h"
 #include "schema.h"
 #include "screens.h"
 
@@ -262,6 +263,31 @@ private slots:
         ui::MessageBoxes::script({true});
         f.click("cmd登録");
         QCOMPARE(f.stored("迷惑電話サウンド").toString(), core::kNuisanceWarning);
+    }
+
+    // Another desk of the office stores the settings while this screen
+    // shows them: this screen's save is refused, says so, and shows theirs.
+    void settingsStoredByAnotherDeskAreKept() {
+        CareFixture f;
+        f.open();
+        auto other = f.files.data();
+        QVERIFY(other->execute("update 自社情報 set 着信読込 = '３日以内分'"));
+        f.child<QCheckBox>("Chk迷惑電話無音")->setChecked(true);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(ui::MessageBoxes::asked().size(), 2);
+        QCOMPARE(ui::MessageBoxes::asked().last().text,
+                 core::catalogueMessage("登録", "他端末変更", "設定")->text);
+        QCOMPARE(f.stored("着信読込").toString(), "３日以内分");
+        QVERIFY(f.stored("迷惑電話サウンド").toString() != core::kNuisanceSilent);
+        QCOMPARE(f.child<QComboBox>("cmb着信読込")->currentText(), "３日以内分");
+        QVERIFY(!f.child<QCheckBox>("Chk迷惑電話無音")->isChecked());
+        // Saved again from what it shows now, it is stored.
+        f.child<QCheckBox>("Chk迷惑電話無音")->setChecked(true);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(f.stored("迷惑電話サウンド").toString(), core::kNuisanceSilent);
+        QCOMPARE(f.stored("着信読込").toString(), "３日以内分");
     }
 
     void theInfoTabShowsTheLastDeletionOfOldCalls() {

@@ -116,6 +116,12 @@ public:
     virtual QString attach(const QString& path, QString* error) = 0;
     virtual bool addColumn(const QString& table, const QString& name, int type, int size) = 0;
 
+    // Holds the lock of that key until the transaction ends; another
+    // connection asking for it waits (with a time-out) until then.
+    virtual bool lockUntilCommit(qint64 key) = 0;
+    // Makes the version column of a table count up at every update.
+    virtual bool addRowVersionTrigger(const QString& table) = 0;
+
     virtual bool savepoint(int depth) = 0;
     virtual bool release(int depth) = 0;
     virtual void rollbackTo(int depth) = 0;

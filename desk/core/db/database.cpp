@@ -7,6 +7,7 @@
 #include "schema.h"
 #include "sqlite_backend.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <climits>
 
@@ -458,6 +459,46 @@ TableDef Database::tableDef(const QString& table) {
 
 bool Database::integrityCheck(QString* detail) {
     return isOpen() && backend_->integrityCheck(detail);
+}
+
+bool Database::lockUntilCommit(const QString& name) {
+    if (!isOpen() || depth_ == 0) {
+        setError(QStringLiteral("%1 のロックはトランザクションの中でだけ取れます").arg(name));
+        return false;
+    }
+    // A key every desk computes alike from the name.
+    const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
+    qint64 key = 0;
+    for (int i = 0; i < 8; ++i) {
+        key = (key << 8) | quint8(h[i]);
+    }
+    if (!backend_->lockUntilCommit(key)) {
+        takeBackendError();
+        return false;
+    }
+    return true;
+}
+
+bool Database::addRowVersion(const QString& table) {
+    TableDef def = tableDef(table);
+    if (!def.exists()) {
+        setError(def.lastError());
+        return false;
+    }
+    bool has = false;
+    for (const FieldDef& f : def.fields()) {
+        has = has || fold::key(f.name) == fold::key(schema::kRowVersion);
+    }
+    if (!has && !def.append(def.createField(schema::kRowVersion, schema::Long, 0))) {
+        setError(def.lastError(), backend_->lastErrorKind());
+        return false;
+    }
+    if (!backend_->addRowVersionTrigger(def.name())) {
+        takeBackendError();
+        return false;
+    }
+    schemaChanged();
+    return true;
 }
 
 bool Database::begin() {

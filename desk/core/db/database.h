@@ -67,7 +67,15 @@ public:
     QVector<Column> columns() const;
 
     bool addNew();
+    // Starts changing the current row. On a table with a version column
+    // (schema::kRowVersion) update() then writes only when the row still has
+    // the version it had here, or the one given to expectVersion(): a row
+    // another connection changed meanwhile is refused with ErrorKind::Changed
+    // and a message saying another desk changed it.
     bool edit();
+    // The version of the row as a screen showed it earlier (Null counts as
+    // 0); call after edit().
+    void expectVersion(const QVariant& shown);
     bool setField(const QString& name, const QVariant& value);
     bool update();
     void cancelUpdate();
@@ -163,6 +171,14 @@ public:
     bool integrityCheck(QString* detail = nullptr);
     const QString& lastError() const { return error_; }
     ErrorKind errorKind() const { return errorKind_; }
+
+    // Holds a lock of that name until the outermost transaction ends, so
+    // that desks taking the next free code take turns; another connection
+    // asking waits, with a time-out. Fails outside a transaction.
+    bool lockUntilCommit(const QString& name);
+    // Gives a table of an older file its version column and the trigger
+    // that counts it up (each only where missing).
+    bool addRowVersion(const QString& table);
 
     // Begins, commits and rolls back nested units of work (savepoints).
     bool begin();

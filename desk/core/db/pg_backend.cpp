@@ -628,6 +628,27 @@ bool PgBackend::addColumn(const QString& table, const QString& name, int type, i
                            schema::pgColumnDecl(type, size)));
 }
 
+bool PgBackend::lockUntilCommit(qint64 key) {
+    // Another desk holding the lock is waited for, but not for ever.
+    if (!simple(QStringLiteral("SET LOCAL lock_timeout = '10s'"))) {
+        return false;
+    }
+    bool ok = false;
+    run(QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"), {key}, &ok);
+    return ok;
+}
+
+bool PgBackend::addRowVersionTrigger(const QString& table) {
+    const schema::Table* t = schema::find(schema::File::Data, table);
+    if (!t) {
+        setError(ErrorKind::Statement, QStringLiteral("テーブル %1 がありません").arg(table));
+        return false;
+    }
+    QStringList ddl{schema::pgRowVersionFunctionSql()};
+    ddl << schema::pgRowVersionStatements(*t);
+    return simple(ddl.join(QStringLiteral(";\n")));
+}
+
 bool PgBackend::savepoint(int depth) {
     if (!simple(depth == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT sp%1").arg(depth))) {
         return false;

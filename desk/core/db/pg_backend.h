@@ -58,6 +58,8 @@ public:
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
     bool addColumn(const QString& table, const QString& name, int type, int size) override;
+    bool lockUntilCommit(qint64 key) override;
+    bool addRowVersionTrigger(const QString& table) override;
     bool savepoint(int depth) override;
     bool release(int depth) override;
     void rollbackTo(int depth) override;

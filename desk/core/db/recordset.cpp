@@ -1,4 +1,5 @@
 #include "fold.h"
+#include "messages.h"
 #include "recordset_impl.h"
 #include "schema.h"
 
@@ -97,6 +98,7 @@ bool Recordset::Impl::openDynaset(const QString& jet) {
     for (int i = 0; i < columns.size(); ++i) {
         byKey.insert(columns[i].key, i);
     }
+    versionColumn = byKey.value(fold::key(schema::kRowVersion), -1);
     auto ks = backendOf(*db)->query(tr.keysetSql, params);
     if (!ks) {
         return failFromBackend();
@@ -342,7 +344,20 @@ bool Recordset::edit() {
     }
     d->mode = Impl::Mode::Edit;
     d->buffer.clear();
+    d->expectedVersion = QVariant();
+    if (d->versionColumn >= 0) {
+        // The version of the row as this record set read it, which is what
+        // its caller has seen.
+        d->loadRow();
+        d->expectedVersion = d->row.value(d->versionColumn);
+    }
     return true;
+}
+
+void Recordset::expectVersion(const QVariant& shown) {
+    if (d && d->mode == Impl::Mode::Edit) {
+        d->expectedVersion = shown;
+    }
 }
 
 bool Recordset::setField(const QString& name, const QVariant& value) {
@@ -406,6 +421,11 @@ bool Recordset::update() {
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                   .arg(d->tableRef, sets.join(", "), backendOf(*d->db)->syntax().rowId());
         values << d->keys.value(d->pos);
+        if (d->versionColumn >= 0) {
+            sql += QStringLiteral(" AND coalesce(%1, 0) = ?")
+                       .arg(schema::quoteIdent(d->columns[d->versionColumn].name));
+            values << d->expectedVersion.toLongLong();
+        }
     }
     Backend* b = backendOf(*d->db);
     if (d->mode == Impl::Mode::Add) {
@@ -419,6 +439,16 @@ bool Recordset::update() {
         qint64 changes = 0;
         if (!b->exec(sql, values, &changes)) {
             return d->failFromBackend();
+        }
+        if (changes == 0 && d->versionColumn >= 0) {
+            // Changed (or deleted) by another desk since it was shown: the
+            // edit stays in the buffer, nothing is written.
+            const QString message =
+                catalogueMessage(QStringLiteral("データベース"), QStringLiteral("他端末変更"), d->table)
+                    ->text;
+            d->error = message;
+            d->db->setError(message, ErrorKind::Changed);
+            return false;
         }
     }
     d->mode = Impl::Mode::None;

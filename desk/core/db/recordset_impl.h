@@ -31,6 +31,10 @@ struct Recordset::Impl {
     QString tableRef; // schema-qualified, quoted
 
     enum class Mode { None, Edit, Add } mode = Mode::None;
+    // The version column of the table (-1: none), and the version an edit
+    // expects the row still to have when it is written.
+    int versionColumn = -1;
+    QVariant expectedVersion;
     QHash<int, QVariant> buffer;
     bool noMatch = false;
     bool atBof = false;

@@ -551,6 +551,9 @@ QVector<TableSchema> SqliteBackend::tables(const QString& schema) {
         }
     }
     sqlite3_finalize(st);
+    if (schema.isEmpty()) {
+        lockTable_ = names.value(0);
+    }
     for (const QString& t : names) {
         TableSchema info;
         info.schema = schema;
@@ -612,6 +615,40 @@ bool SqliteBackend::addColumn(const QString& table, const QString& name, int typ
                                  schema::columnDecl(type, size));
     flushIdle();
     return run(sql.toUtf8().constData());
+}
+
+bool SqliteBackend::lockUntilCommit(qint64) {
+    // A file has one writer at a time: a write that changes nothing takes
+    // the file's write lock for the rest of the transaction, and another
+    // connection waits for it (the busy time-out) as for any write. It must
+    // be the transaction's first statement: a connection that has read
+    // first cannot wait for the lock without the risk of a deadlock, and is
+    // refused at once instead.
+    if (!db_) {
+        return false;
+    }
+    // The table is known from the schema read outside the transaction.
+    const QString table = lockTable_;
+    if (table.isEmpty()) {
+        return true; // a file without tables has nothing to take turns over
+    }
+    return run(QStringLiteral("DELETE FROM main.%1 WHERE 0").arg(schema::quoteIdent(table))
+                   .toUtf8()
+                   .constData());
+}
+
+bool SqliteBackend::addRowVersionTrigger(const QString& table) {
+    const schema::Table* t = schema::find(schema::File::Data, table);
+    if (!t) {
+        setError(ErrorKind::Statement, QStringLiteral("テーブル %1 がありません").arg(table));
+        return false;
+    }
+    for (const QString& sql : schema::rowVersionStatements(*t)) {
+        if (!run(sql.toUtf8().constData())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SqliteBackend::savepoint(int depth) {

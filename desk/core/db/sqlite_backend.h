@@ -51,6 +51,8 @@ public:
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
     bool addColumn(const QString& table, const QString& name, int type, int size) override;
+    bool lockUntilCommit(qint64 key) override;
+    bool addRowVersionTrigger(const QString& table) override;
     bool savepoint(int depth) override;
     bool release(int depth) override;
     void rollbackTo(int depth) override;
@@ -82,6 +84,8 @@ private:
 
     SqliteSyntax syntax_;
     sqlite3* db_ = nullptr;
+    // A table of the file whose no-op write takes the file's write lock.
+    QString lockTable_;
     QString path_;
     int attachCount_ = 0;
     QHash<QString, QString> attached_;        // absolute path -> alias

@@ -42,13 +42,13 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("fields");
         QTest::newRow("customers") << "顧客マスタ"
-                                   << "code 名称 ふりがな 郵便番号 住所1 住所2 敬称 Email 顧客メモ";
+                                   << "code 名称 ふりがな 郵便番号 住所1 住所2 敬称 Email 顧客メモ rowversion";
         QTest::newRow("numbers") << "電話番号"
-                                 << "code no 名称 電話名称 電話番号";
+                                 << "code no 名称 電話名称 電話番号 rowversion";
         QTest::newRow("call log") << "着信履歴"
-                                  << "日付 code 名称 電話番号 担当 用件1 用件2 用件メモ 済";
+                                  << "日付 code 名称 電話番号 担当 用件1 用件2 用件メモ 済 rowversion";
         QTest::newRow("codes") << "コードマスタ"
-                               << "kcode code sname Cnt";
+                               << "kcode code sname Cnt rowversion";
         QTest::newRow("settings") << "自社情報"
                                   << "年号 yubinlocalEriaSw YubinLocalEria 着信認識 担当登録 "
                                      "敬称登録 用件1登録 用件2登録 電話名称登録 "
@@ -56,7 +56,7 @@ private slots:
                                      "着信サウンドパス TA NAdapter パリティ データビット "
                                      "ボーレート ポート番号 ストップビット 受信モード Version "
                                      "モデム初期化 SIPサーバー SIPポート SIPユーザー SIP登録 "
-                                     "SIP待受ポート 迷惑電話サウンド";
+                                     "SIP待受ポート 迷惑電話サウンド rowversion";
 
         QTest::newRow("adapters")
             << "通信マスタ"
@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("prefectures") << "都道府県"
                                      << "都道府県コード 都道府県 かな";
         QTest::newRow("nuisance callers") << "迷惑電話"
-                                          << "電話番号 メモ 登録日時";
+                                          << "電話番号 メモ 登録日時 rowversion";
         QTest::newRow("deletions of old calls") << "履歴自動削除記録"
                                                 << "実行日時 期間 件数";
     }

@@ -19,6 +19,7 @@
 #include "hint.h"
 #include "lookups.h"
 #include "layout.h"
+#include "messages.h"
 #include "output.h"
 #include "pagedtablemodel.h"
 #include "preview.h"
@@ -197,6 +198,39 @@ private slots:
         QCOMPARE(f.count("select count(*) from 着信履歴 where code = 5"), 1);
         QCOMPARE(f.codes(), QList<int>{});
         QCOMPARE(f.count("select count(*) from 顧客マスタ"), qint64(kCustomers.size() - 2));
+    }
+
+    // A ticked customer that another desk changed after the list was read
+    // is not deleted with that change unseen: nothing ticked goes, the list
+    // says so and shows the customer as stored.
+    void deleteRefusedWhenChangedElsewhere() {
+        ListFixture f;
+        f.read("");
+        f.tick(5);
+        f.tick(2);
+        auto other = f.files.data();
+        QVERIFY(other->execute("update 顧客マスタ set 住所2 = '別の端末で変更' where code = 5"));
+        const qint64 before = f.count("select count(*) from 顧客マスタ");
+        ui::MessageBoxes::script({true});
+        f.click("cmd削除");
+        QCOMPARE(ui::MessageBoxes::asked().size(), 2);
+        QCOMPARE(ui::MessageBoxes::asked()[1].text,
+                 core::catalogueMessage("削除", "他端末変更", "佐藤")->text);
+        QCOMPARE(f.count("select count(*) from 顧客マスタ"), before);
+        QCOMPARE(f.count("select count(*) from 電話番号 where code = 5"), 2);
+        int row = -1;
+        for (int r = 0; r < f.list->listModel()->rowCount(); ++r) {
+            if (f.list->listModel()->value(r, "code").toInt() == 5) {
+                row = r;
+            }
+        }
+        QVERIFY(row >= 0);
+        QCOMPARE(f.list->listModel()->value(row, "住所2").toString(), "別の端末で変更");
+        // Ticked again from the list as it is now, it goes.
+        f.tick(5);
+        ui::MessageBoxes::script({true});
+        f.click("cmd削除");
+        QCOMPARE(f.count("select count(*) from 顧客マスタ where code = 5"), 0);
     }
 
     // Exactly the ticked customers go, by code (a nameless one too), with

@@ -10,6 +10,7 @@
 #include "frmcti.h"
 #include "frmmainmenu.h"
 #include "mastersfixture.h"
+#include "messages.h"
 #include "screens.h"
 #include "vxcmdbtn.h"
 
@@ -202,6 +203,40 @@ private slots:
         QCOMPARE(stored(f_->data(), "敬称").value("01").first.toString(), "様");
     }
 
+    // Another desk changes the kind while the grid shows it (a name learnt
+    // at its desk into a free slot, a name renamed): a save of other rows
+    // keeps those changes; a save of a row the other desk changed since it
+    // was read is refused, says so and shows the kind as stored.
+    void anotherDesksChangesAreKept() {
+        FrmCodeMaster& s = open([](core::db::Database& data) { storeName(data, "担当", "05", "佐藤"); });
+        auto other = f_->files.data();
+        storeName(*other, "担当", "06", "鈴木");
+        storeName(*other, "担当", "05", "佐藤次郎");
+        setCell(0, ColName, "田中");
+        ui::MessageBoxes::script({true});
+        QVERIFY(s.Entryコードマスタ(true));
+        Stored rows = stored(*other, "担当");
+        QCOMPARE(rows.value("01").first.toString(), "田中");
+        QCOMPARE(rows.value("05").first.toString(), "佐藤次郎");
+        QCOMPARE(rows.value("06").first.toString(), "鈴木");
+
+        chooseKind("担当");
+        QCOMPARE(cell(4, "sname").toString(), "佐藤次郎");
+        storeName(*other, "担当", "05", "佐藤三郎");
+        setCell(4, ColName, "佐藤四郎");
+        setCell(1, ColName, "高橋");
+        ui::MessageBoxes::script({true});
+        QVERIFY(!s.Entryコードマスタ(true));
+        QCOMPARE(MastersFixture::asked(),
+                 QStringList({"担当 を登録します。よろしいですか",
+                              core::catalogueMessage("登録", "他端末変更", "担当")->text}));
+        rows = stored(*other, "担当");
+        QCOMPARE(rows.value("05").first.toString(), "佐藤三郎");
+        QVERIFY(rows.value("02").first.isNull()); // nothing of the refused save
+        QCOMPARE(cell(4, "sname").toString(), "佐藤三郎");
+        QVERIFY(cell(1, "sname").isNull());
+    }
+
     void aNameIsCutToTheListsSize() {
         FrmCodeMaster& s = open();
         const QString longName = QString("長い名前").repeated(20); // 80 characters
@@ -225,7 +260,8 @@ private slots:
             storeName(data, "担当", "01", "元の名前", 5);
             storeName(data, "担当", "60", "後の名前");
             if (how == "trigger") {
-                QVERIFY(refuseWrites(data, "コードマスタ", "INSERT", "NEW.code = '50'"));
+                // The save writes the rows it changed: 01, then 60, refused.
+                QVERIFY(refuseWrites(data, "コードマスタ", "UPDATE", "NEW.code = '60'"));
             }
         });
         const Stored before = stored(f_->data(), "担当");
