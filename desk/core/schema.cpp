@@ -179,13 +179,19 @@ std::vector<Table> build() {
         }
     }
     // ---- end of 2.19
+    // ---- 2.20: the line service of an office. Each PC running it keeps
+    // one row, stamped at every beat, so the settings screen can say which
+    // PC serves the line and when it was last heard from.
+    t.push_back({File::Data, "回線サービス", {T("ホスト名", 100), D("最終確認")}, {idx({"ホスト名"})}});
+    // ---- end of 2.20
     return t;
 }
 
 } // namespace
 
 const QStringList& addedTables() {
-    static const QStringList names{QStringLiteral("迷惑電話"), QStringLiteral("履歴自動削除記録")};
+    static const QStringList names{QStringLiteral("迷惑電話"), QStringLiteral("履歴自動削除記録"),
+                                   QStringLiteral("回線サービス")};
     return names;
 }
 

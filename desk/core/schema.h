@@ -66,6 +66,6 @@ QString pgColumnDecl(int type, int size, bool autoNumber = false);
 QStringList pgCreateStatements(const Table& table);
 
 // The schema version stamped into the settings row.
-inline const QString kVersion = QStringLiteral("2.19");
+inline const QString kVersion = QStringLiteral("2.20");
 
 } // namespace core::schema

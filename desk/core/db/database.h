@@ -166,6 +166,12 @@ public:
     void rollback();
     int transactionDepth() const { return depth_; }
 
+    // An office's server (see Backend): notifications, a connection of its
+    // own that waits for them, and connecting again after a loss.
+    bool notify(const QString& channel, const QString& payload);
+    std::unique_ptr<Listener> listener() const;
+    bool reconnect();
+
 private:
     friend class Recordset;
     friend class TableDef;
