@@ -3,7 +3,8 @@
 // server's call log and tells every desk; it needs no display and logs to
 // standard error (journald under systemd).
 //
-//   ctiline [--data DIR] [--spool FILE] [--heartbeat SECONDS]
+//   ctiline [--data DIR] [--spool FILE] [--heartbeat SECONDS] [--max-pause SECONDS]
+//           [--host NAME]
 //
 // The data directory (default: the program's, as the desk finds it) holds
 // office.conf naming the server and ports.conf mapping the settings' port
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     parser.addOption({"spool", "Spool file (default: ctiline-spool.db in the data directory).",
                       "FILE"});
     parser.addOption({"heartbeat", "Seconds between heartbeats (default 30).", "SECONDS", "30"});
+    parser.addOption({"max-pause",
+                      "Longest pause in seconds between attempts to reach the server (default 30).",
+                      "SECONDS", "30"});
     parser.addOption({"host", "Name this PC is shown by (default: its host name).", "NAME"});
     parser.process(app);
 
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     options.spoolPath = parser.value("spool");
     options.host = parser.value("host");
     options.heartbeatMs = std::max(1, parser.value("heartbeat").toInt()) * 1000;
+    options.lastPauseMs = std::max(1, parser.value("max-pause").toInt()) * 1000;
     office::LineService service(paths, server, options);
     if (!service.start(&error)) {
         return fail(error, 1);
