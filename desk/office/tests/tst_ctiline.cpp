@@ -72,7 +72,7 @@ struct Service {
                    QStringList{"--data", dataDir, "--heartbeat", "1", "--max-pause", "2",
                                "--host", "受付PC"} +
                        more);
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [this] {
                 return err.contains("listening on") || proc.state() == QProcess::NotRunning;
             },
