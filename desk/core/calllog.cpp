@@ -39,6 +39,9 @@ Outcome writeOnce(db::Database& data, QDateTime* moment, const QString& number,
     }
     // The seconds after the call's own are where an earlier attempt may have
     // put it when its second was taken.
+    // The log keeps whole seconds, as the announcement does.
+    const QTime t = moment->time();
+    *moment = QDateTime(moment->date(), QTime(t.hour(), t.minute(), t.second()));
     QDateTime at = *moment;
     for (int tries = 0; tries < 60; ++tries, at = at.addSecs(1)) {
         Recordset rs = data.openRecordset(
