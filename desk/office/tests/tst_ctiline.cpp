@@ -189,6 +189,9 @@ private slots:
         QTRY_VERIFY(data->scalar("select 最終確認 from 回線サービス where ホスト名 = '受付PC'")
                         .toDateTime()
                         .secsTo(QDateTime::currentDateTime()) < 5);
+        // The settings screen's word on the line names that PC.
+        QVERIFY2(core::office::lineServiceNote(*data).contains("最後の応答: 受付PC"),
+                 qPrintable(core::office::lineServiceNote(*data)));
     }
 
     // The server out of reach for ten seconds while 20 calls ring: each is
