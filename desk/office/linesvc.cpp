@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QSysInfo>
+#include <QTimer>
 #include <QPointer>
 #include <cstdio>
 #include <sqlite3.h>
@@ -25,6 +26,201 @@ bool execSql(sqlite3* db, const char* sql) {
 }
 } // namespace
 
+// The server side: the connection, the spool's queue to the log, the
+// heartbeat; every wait here is the writer thread's alone.
+class LineService::Writer : public QObject {
+public:
+    Writer(const core::Paths& paths, const QString& server, const Options& options,
+           std::unique_ptr<core::db::Database> data)
+        : paths_(paths)
+        , server_(server)
+        , options_(options)
+        , data_(std::move(data)) {}
+    ~Writer() override {
+        data_.reset();
+        if (spool_) {
+            sqlite3_close(spool_);
+        }
+    }
+
+    // Runs on the writer thread.
+    void begin() {
+        if (sqlite3_open(options_.spoolPath.toUtf8().constData(), &spool_) != SQLITE_OK) {
+            say(QStringLiteral("cannot open the spool %1: %2")
+                    .arg(options_.spoolPath, QString::fromUtf8(sqlite3_errmsg(spool_))));
+            return;
+        }
+        sqlite3_busy_timeout(spool_, 10000);
+        execSql(spool_, "PRAGMA synchronous = FULL");
+        retry_ = new QTimer(this);
+        retry_->setSingleShot(true);
+        connect(retry_, &QTimer::timeout, this, [this] {
+            if (connectServer()) {
+                beat();
+                flush();
+            }
+        });
+        heartbeat_ = new QTimer(this);
+        connect(heartbeat_, &QTimer::timeout, this, [this] {
+            beat();
+            flush();
+        });
+        heartbeat_->start(options_.heartbeatMs);
+        if (!data_) {
+            lost(QStringLiteral("not connected"));
+            return;
+        }
+        beat();
+        flush(); // calls spooled by an earlier run
+    }
+
+    void flush() {
+        if (flushing_ || !data_ || !spool_) {
+            return;
+        }
+        flushing_ = true;
+        for (;;) {
+            sqlite3_stmt* st = nullptr;
+            qint64 id = -1;
+            QDateTime moment;
+            QString number;
+            if (sqlite3_prepare_v2(spool_,
+                                   "SELECT id, moment, number FROM calls ORDER BY id LIMIT 1", -1,
+                                   &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW) {
+                id = sqlite3_column_int64(st, 0);
+                moment = QDateTime::fromString(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                    kMomentFormat);
+                number =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            }
+            sqlite3_finalize(st);
+            if (id < 0 || !data_) {
+                break;
+            }
+            const QDateTime asSpooled = moment;
+            const auto outcome = core::calllog::writeOnce(
+                *data_, &moment, number, [&](const QDateTime& at) {
+                    if (at != asSpooled) {
+                        // The spool follows the moved call first, so a retry
+                        // finds it where the server will have it.
+                        sqlite3_stmt* u = nullptr;
+                        const QByteArray t = at.toString(kMomentFormat).toUtf8();
+                        sqlite3_prepare_v2(spool_, "UPDATE calls SET moment = ? WHERE id = ?", -1,
+                                           &u, nullptr);
+                        sqlite3_bind_text(u, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_int64(u, 2, id);
+                        const bool ok = sqlite3_step(u) == SQLITE_DONE;
+                        sqlite3_finalize(u);
+                        if (!ok) {
+                            return false;
+                        }
+                    }
+                    // Sent by the server when the write commits, never before.
+                    return data_->notify(core::calllog::kChannel,
+                                         core::calllog::payload(at, number));
+                });
+            if (outcome == core::calllog::Outcome::Failed) {
+                const QString why = data_->lastError();
+                if (data_->errorKind() == core::db::ErrorKind::ConnectionLost ||
+                    !data_->isOpen() || !data_->integrityCheck()) {
+                    lost(why);
+                } else {
+                    say(QStringLiteral("cannot log the call %1 %2: %3; tried again later")
+                            .arg(moment.toString(kMomentFormat), number, why));
+                }
+                break;
+            }
+            sqlite3_stmt* d = nullptr;
+            sqlite3_prepare_v2(spool_, "DELETE FROM calls WHERE id = ?", -1, &d, nullptr);
+            sqlite3_bind_int64(d, 1, id);
+            sqlite3_step(d);
+            sqlite3_finalize(d);
+            if (outcome == core::calllog::Outcome::Written) {
+                say(QStringLiteral("logged %1 %2").arg(moment.toString(kMomentFormat), number));
+            }
+        }
+        flushing_ = false;
+    }
+
+private:
+    static void say(const QString& text) {
+        std::fprintf(stderr, "ctiline: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+
+    int spooled() const {
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(spool_, "SELECT count(*) FROM calls", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            n = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+        return n;
+    }
+
+    bool connectServer() {
+        QString error;
+        data_ = core::office::openData(server_, paths_, &error);
+        if (!data_) {
+            lost(error);
+            return false;
+        }
+        pause_ = 0;
+        say(QStringLiteral("connected to %1").arg(core::db::PgBackend::describe(server_)));
+        return true;
+    }
+
+    void lost(const QString& why) {
+        data_.reset();
+        pause_ = pause_ == 0 ? options_.firstPauseMs : std::min(pause_ * 2, options_.lastPauseMs);
+        say(QStringLiteral("server unreachable (%1); %2 call(s) spooled; next try in %3 ms")
+                .arg(why)
+                .arg(spooled())
+                .arg(pause_));
+        if (!retry_->isActive()) {
+            retry_->start(pause_);
+        }
+    }
+
+    void beat() {
+        if (!data_) {
+            return;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime stamp(now.date(),
+                              QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        bool ok = data_->execute(
+            QStringLiteral("update 回線サービス set 最終確認 = ? where ホスト名 = ?"),
+            {stamp, options_.host});
+        if (ok && data_->rowsAffected() == 0) {
+            ok = data_->execute(
+                QStringLiteral("insert into 回線サービス (ホスト名, 最終確認) values (?, ?)"),
+                {options_.host, stamp});
+        }
+        if (!ok) {
+            if (data_->errorKind() == core::db::ErrorKind::ConnectionLost) {
+                lost(data_->lastError());
+            } else {
+                say(QStringLiteral("cannot write the heartbeat: %1").arg(data_->lastError()));
+            }
+        }
+    }
+
+    core::Paths paths_;
+    QString server_;
+    Options options_;
+    std::unique_ptr<core::db::Database> data_;
+    sqlite3* spool_ = nullptr;
+    QTimer* retry_ = nullptr;
+    QTimer* heartbeat_ = nullptr;
+    int pause_ = 0;
+    bool flushing_ = false;
+};
+
 LineService::LineService(const core::Paths& paths, const QString& server, const Options& options,
                          QObject* parent)
     : QObject(parent)
@@ -37,20 +233,15 @@ LineService::LineService(const core::Paths& paths, const QString& server, const 
     if (options_.host.isEmpty()) {
         options_.host = QSysInfo::machineHostName();
     }
-    retry_.setSingleShot(true);
-    connect(&retry_, &QTimer::timeout, this, [this] {
-        if (connectServer()) {
-            flush();
-            beat();
-        }
-    });
-    connect(&heartbeat_, &QTimer::timeout, this, [this] {
-        beat();
-        flush();
-    });
 }
 
 LineService::~LineService() {
+    if (writer_) {
+        QMetaObject::invokeMethod(
+            writer_, [w = writer_] { delete w; }, Qt::BlockingQueuedConnection);
+        writerThread_.quit();
+        writerThread_.wait();
+    }
     if (spool_) {
         sqlite3_close(spool_);
     }
@@ -67,7 +258,7 @@ bool LineService::openSpool(QString* error) {
                      .arg(options_.spoolPath, QString::fromUtf8(sqlite3_errmsg(spool_)));
         return false;
     }
-    sqlite3_busy_timeout(spool_, 5000);
+    sqlite3_busy_timeout(spool_, 10000);
     // A call is on disk before the next is read: a killed service or a power
     // cut loses none that the adapter saw acknowledged.
     if (!execSql(spool_, "PRAGMA synchronous = FULL") ||
@@ -79,43 +270,6 @@ bool LineService::openSpool(QString* error) {
         return false;
     }
     return true;
-}
-
-int LineService::spooled() const {
-    sqlite3_stmt* st = nullptr;
-    int n = -1;
-    if (sqlite3_prepare_v2(spool_, "SELECT count(*) FROM calls", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-        n = sqlite3_column_int(st, 0);
-    }
-    sqlite3_finalize(st);
-    return n;
-}
-
-bool LineService::connectServer() {
-    QString error;
-    data_ = core::office::openData(server_, paths_, &error);
-    if (!data_) {
-        lost(error);
-        return false;
-    }
-    pause_ = 0;
-    say(QStringLiteral("connected to %1").arg(core::db::PgBackend::describe(server_)));
-    return true;
-}
-
-void LineService::lost(const QString& why) {
-    if (data_) {
-        data_.reset();
-    }
-    pause_ = pause_ == 0 ? options_.firstPauseMs : std::min(pause_ * 2, options_.lastPauseMs);
-    say(QStringLiteral("server unreachable (%1); %2 call(s) spooled; next try in %3 ms")
-            .arg(why)
-            .arg(spooled())
-            .arg(pause_));
-    if (!retry_.isActive()) {
-        retry_.start(pause_);
-    }
 }
 
 // ------------------------------------------------------------------ the line
@@ -227,21 +381,27 @@ bool LineService::start(QString* error) {
     if (!openSpool(error)) {
         return false;
     }
-    if (connectServer()) {
+    QString why;
+    data_ = core::office::openData(server_, paths_, &why);
+    if (data_) {
         core::loadSettings(*data_, settings_, paths_.defaultSoundPath());
     } else if (!loadLineValues()) {
-        *error = QStringLiteral("the server cannot be reached and no line settings were kept from "
-                                "an earlier run");
+        *error = QStringLiteral("the server cannot be reached (%1) and no line settings were kept "
+                                "from an earlier run")
+                     .arg(why);
         return false;
     } else {
-        say(QStringLiteral("using the line settings of the last run"));
+        say(QStringLiteral("using the line settings of the last run (%1)").arg(why));
     }
     if (!openLine(error)) {
         return false;
     }
-    heartbeat_.start(options_.heartbeatMs);
-    beat();
-    flush(); // calls spooled by an earlier run
+    // From here on the connection is the writer's alone.
+    writer_ = new Writer(paths_, server_, options_, std::move(data_));
+    writer_->moveToThread(&writerThread_);
+    connect(this, &LineService::spooledCall, writer_, [w = writer_] { w->flush(); });
+    writerThread_.start();
+    QMetaObject::invokeMethod(writer_, [w = writer_] { w->begin(); });
     return true;
 }
 
@@ -272,111 +432,12 @@ void LineService::take(const QString& number) {
     }
     sqlite3_finalize(st);
     if (!ok) {
-        // The spool is the safety net; without it the call goes straight to
-        // the server or is said lost here.
+        // Said loudly: this call exists only in the journal now.
         say(QStringLiteral("cannot spool the call %1 %2: %3")
                 .arg(QString::fromUtf8(m), number, QString::fromUtf8(sqlite3_errmsg(spool_))));
-        if (data_) {
-            QDateTime at = moment;
-            core::calllog::writeOnce(*data_, &at, number, [&](const QDateTime& t) {
-                return data_->notify(core::calllog::kChannel, core::calllog::payload(t, number));
-            });
-        }
         return;
     }
-    flush();
-}
-
-void LineService::flush() {
-    if (flushing_ || !data_) {
-        return;
-    }
-    flushing_ = true;
-    for (;;) {
-        sqlite3_stmt* st = nullptr;
-        qint64 id = -1;
-        QDateTime moment;
-        QString number;
-        if (sqlite3_prepare_v2(spool_, "SELECT id, moment, number FROM calls ORDER BY id LIMIT 1",
-                               -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            id = sqlite3_column_int64(st, 0);
-            moment = QDateTime::fromString(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                kMomentFormat);
-            number = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-        }
-        sqlite3_finalize(st);
-        if (id < 0 || !data_) {
-            break;
-        }
-        const QDateTime asSpooled = moment;
-        const auto outcome = core::calllog::writeOnce(
-            *data_, &moment, number, [&](const QDateTime& at) {
-                if (at != asSpooled) {
-                    // The spool follows the moved call first, so a retry
-                    // finds it where the server will have it.
-                    sqlite3_stmt* u = nullptr;
-                    const QByteArray t = at.toString(kMomentFormat).toUtf8();
-                    sqlite3_prepare_v2(spool_, "UPDATE calls SET moment = ? WHERE id = ?", -1, &u,
-                                       nullptr);
-                    sqlite3_bind_text(u, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                    sqlite3_bind_int64(u, 2, id);
-                    const bool ok = sqlite3_step(u) == SQLITE_DONE;
-                    sqlite3_finalize(u);
-                    if (!ok) {
-                        return false;
-                    }
-                }
-                // Sent by the server when the write commits, never before.
-                return data_->notify(core::calllog::kChannel,
-                                     core::calllog::payload(at, number));
-            });
-        if (outcome == core::calllog::Outcome::Failed) {
-            const QString why = data_->lastError();
-            if (data_->errorKind() == core::db::ErrorKind::ConnectionLost || !data_->isOpen() ||
-                !data_->integrityCheck()) {
-                lost(why);
-            } else {
-                say(QStringLiteral("cannot log the call %1 %2: %3; tried again later")
-                        .arg(moment.toString(kMomentFormat), number, why));
-            }
-            break;
-        }
-        sqlite3_stmt* d = nullptr;
-        sqlite3_prepare_v2(spool_, "DELETE FROM calls WHERE id = ?", -1, &d, nullptr);
-        sqlite3_bind_int64(d, 1, id);
-        sqlite3_step(d);
-        sqlite3_finalize(d);
-        if (outcome == core::calllog::Outcome::Written) {
-            say(QStringLiteral("logged %1 %2").arg(moment.toString(kMomentFormat), number));
-            emit logged(moment, number);
-        }
-    }
-    flushing_ = false;
-}
-
-void LineService::beat() {
-    if (!data_) {
-        return;
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime stamp(now.date(),
-                          QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    bool ok = data_->execute(QStringLiteral("update 回線サービス set 最終確認 = ? where ホスト名 = ?"),
-                             {stamp, options_.host});
-    if (ok && data_->rowsAffected() == 0) {
-        ok = data_->execute(
-            QStringLiteral("insert into 回線サービス (ホスト名, 最終確認) values (?, ?)"),
-            {options_.host, stamp});
-    }
-    if (!ok) {
-        if (data_->errorKind() == core::db::ErrorKind::ConnectionLost) {
-            lost(data_->lastError());
-        } else {
-            say(QStringLiteral("cannot write the heartbeat: %1").arg(data_->lastError()));
-        }
-    }
+    emit spooledCall();
 }
 
 } // namespace office

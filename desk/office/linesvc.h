@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QThread>
 #include <memory>
 
 #include "lineconfig.h"
@@ -48,23 +48,15 @@ public:
     // when there is neither a line nor a way to learn its settings.
     bool start(QString* error);
 
-    // How many calls wait in the spool for the server.
-    int spooled() const;
-    bool connected() const { return data_ != nullptr; }
-
     // A decoded call, as the intake hands it over (public for the tests).
     void take(const QString& number);
 
 signals:
-    // A call is in the server's log and the desks were told.
-    void logged(const QDateTime& moment, const QString& number);
+    // A call was put into the spool: the writer takes it to the server.
+    void spooledCall();
 
 private:
     bool openSpool(QString* error);
-    bool connectServer();
-    void lost(const QString& why);
-    void flush();
-    void beat();
     bool openLine(QString* error);
     void saveLineValues();
     bool loadLineValues();
@@ -81,11 +73,13 @@ private:
     std::unique_ptr<callerid::Decoder> decoder_;
     std::unique_ptr<callerid::LineEvents> events_;
     std::unique_ptr<callerid::Intake> intake_;
-    QTimer retry_, heartbeat_;
-    int pause_ = 0;
     QDateTime lastMoment_;
     QString lastNumber_;
-    bool flushing_ = false;
+    // The server side runs on a thread of its own, so that a server that
+    // hangs never keeps a report waiting on the line for its acknowledgement.
+    QThread writerThread_;
+    class Writer;
+    Writer* writer_ = nullptr;
 };
 
 } // namespace office
