@@ -146,14 +146,18 @@ struct Office {
         for (int i = 0; i < 10; ++i) {
             desks.push_back(std::make_unique<Desk>(uri));
         }
-        service.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        // Its journal goes to a file: a pipe nobody reads would stop it.
+        service.setStandardErrorFile(dataDir + "ctiline.log");
         service.start(BIN_DIR "/ctiline", {"--data", dataDir});
         QString err;
         QElapsedTimer t;
         t.start();
         while (!err.contains("listening on") && t.elapsed() < 15000) {
-            service.waitForReadyRead(100);
-            err += QString::fromLocal8Bit(service.readAllStandardError());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            QFile log(dataDir + "ctiline.log");
+            if (log.open(QIODevice::ReadOnly)) {
+                err = QString::fromLocal8Bit(log.readAll());
+            }
         }
         while (t.elapsed() < 15000 &&
                !std::all_of(desks.begin(), desks.end(), [](auto& d) { return d->listening; })) {
@@ -293,8 +297,10 @@ void BM_NotifyToCustomerShown(benchmark::State& state) {
 }
 BENCHMARK(BM_NotifyToCustomerShown)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
-// 1,000 calls rung 50 ms apart: every desk hears every call once, and the
-// log holds each once.
+// 1,000 calls rung back to back, each 50 ms after the acknowledgement of
+// the one before (the line takes one report at a time: reports closer than
+// its 200 ms pause arrive as one text): every desk hears every call once,
+// and the log holds each once.
 void BM_ThousandCalls(benchmark::State& state) {
     Office* o = theOffice(state);
     if (!o) {
@@ -309,11 +315,14 @@ void BM_ThousandCalls(benchmark::State& state) {
         }
         QElapsedTimer t;
         t.start();
+        int unacknowledged = 0;
         for (int i = 0; i < 1000; ++i) {
             o->ring(o->nextNumber());
-            while (t.elapsed() < (i + 1) * 50) {
+            unacknowledged += !o->pty.receive(2000, 6).contains(char(6));
+            QElapsedTimer gap;
+            gap.start();
+            while (gap.elapsed() < 50) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                (void)o->pty.receive(0);
             }
         }
         o->waitHeard(heardBefore[0] + 1000, 30000);
@@ -328,6 +337,7 @@ void BM_ThousandCalls(benchmark::State& state) {
             missing += int(heardBefore[i] + 1000) - int(o->desks[i]->heard.size());
             duplicates += o->desks[i]->duplicates;
         }
+        state.counters["unacknowledged"] = unacknowledged;
         state.counters["logged"] = logged;
         state.counters["distinct"] = distinct;
         state.counters["missing_on_desks"] = missing;
