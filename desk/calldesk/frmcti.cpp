@@ -3,6 +3,7 @@
 
 #include "frmcti.h"
 #include "frmcti_p.h"
+#include "listener.h"
 
 #include "accessible.h"
 #include "datebox.h"

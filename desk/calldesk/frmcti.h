@@ -28,6 +28,9 @@ class QFrame;
 namespace core {
 class WorkTableModel;
 struct CurrentCustomer;
+namespace db {
+class Listener;
+}
 } // namespace core
 namespace callerid {
 class SerialLine;
@@ -93,6 +96,10 @@ public:
 
     // ---- intake
     void Proc着信(const QString& number);
+    // An office's desk: a call the line service logged and announced
+    // (payload: moment and number) runs the same arrival steps, read from
+    // the server and never written to the log again.
+    void takeAnnouncedCall(const QString& payload);
     void PlayCallSound();
     // How the call sound is played; tests replace it.
     static std::function<void(const QString& path)>& soundPlayer();
@@ -212,6 +219,14 @@ private:
     void setUpNumbersGrid();
     void connectCommands();
     void openLine();
+    // In office mode the desk listens to the server instead of a line.
+    void listenToServer();
+    // After a loss: the calls logged meanwhile join the list, marked new.
+    void catchUp();
+    // The arrival steps; `logged` is the moment of a call already in the
+    // log. Returns whether the list gained a row.
+    bool arrive(const QString& number, std::optional<QDateTime> logged, bool fanfare);
+    void restoreForCall();
     void refreshList();
     void refreshNumbers();
     void nameFocusIn();
@@ -268,6 +283,11 @@ private:
     // The modem or the IP phone line, when the settings name one.
     std::unique_ptr<callerid::LineSource> source_;
     std::unique_ptr<callerid::LineValues> lineValues_;
+    // Office mode: the server's notifications, whether they were lost, and
+    // the newest logged moment the desk has heard of.
+    std::unique_ptr<core::db::Listener> listener_;
+    bool serverLost_ = false;
+    QDateTime lastHeard_;
     std::vector<ChainStep> chains_;
     std::vector<LeaveCheck> leaveChecks_;
     // Calls taken in so far; tells a step that paused whether a call came.

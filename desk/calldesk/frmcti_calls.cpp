@@ -3,6 +3,8 @@
 #include "frmcti.h"
 #include "frmcti_p.h"
 
+#include "calllog.h"
+
 #include "database.h"
 #include "datebox.h"
 #include "decoder.h"
@@ -121,23 +123,9 @@ QVariant FrmCti::Entry着信データ(const QString& tel) {
     if (!t) {
         return {};
     }
-    Recordset rs = dataDb().openRecordset(QStringLiteral("select * from 着信履歴 where 日付 = ?"),
-                                          Kind::Dynaset, {*t});
-    if (!rs.isOpen()) {
-        return {};
-    }
-    if (!rs.eof()) {
-        rs.edit();
-    } else {
-        rs.addNew();
-    }
+    // The log row is written as the office's line service writes it.
     const QString name = cmb顧客名_->currentText();
-    const qint32 code = name == kUnregistered ? 0 : txt顧客コード_->text().toInt();
-    rs.setField(QStringLiteral("code"), code);
-    rs.setField(QStringLiteral("名称"), name);
-    rs.setField(QStringLiteral("日付"), *t);
-    rs.setField(QStringLiteral("電話番号"), tel);
-    return rs.update() ? QVariant(code) : QVariant();
+    return core::calllog::writeArrival(dataDb(), *t, tel, txt顧客コード_->text().toInt(), name);
 }
 
 bool FrmCti::noCustomerCode() const {

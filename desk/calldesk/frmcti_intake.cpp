@@ -3,7 +3,11 @@
 #include "frmcti.h"
 #include "frmcti_p.h"
 
+#include "calllog.h"
 #include "database.h"
+#include "listener.h"
+#include "messages.h"
+#include "office.h"
 #include "decoder.h"
 #include "intake.h"
 #include "lineconfig.h"
@@ -54,26 +58,34 @@ callerid::Decoder& FrmCti::decoder() {
 
 // ------------------------------------------------------------------ the line
 
+void FrmCti::restoreForCall() {
+    if (cardMode()) {
+        return; // the caller card shows the call; the desk stays where it is
+    }
+    if (windowState() & Qt::WindowMinimized) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    // A question still open stays in front of the desk: the operator
+    // answers it with the new caller in view beside it.
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
+        box->raise();
+        box->activateWindow();
+    }
+}
+
 void FrmCti::openLine() {
+    if (core::office::currentMode().office) {
+        // The office's line service has the adapter; this desk hears of
+        // each call from the server.
+        listenToServer();
+        return;
+    }
     const core::Settings& s = core::settings();
     intake_ = std::make_unique<callerid::Intake>(s);
-    connect(intake_.get(), &callerid::Intake::restoreWindow, this, [this] {
-        if (cardMode()) {
-            return; // the caller card shows the call; the desk stays where it is
-        }
-        if (windowState() & Qt::WindowMinimized) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-        }
-        showNormal();
-        raise();
-        activateWindow();
-        // A question still open stays in front of the desk: the operator
-        // answers it with the new caller in view beside it.
-        if (QWidget* box = QApplication::activeModalWidget(); box && box != this) {
-            box->raise();
-            box->activateWindow();
-        }
-    });
+    connect(intake_.get(), &callerid::Intake::restoreWindow, this, &FrmCti::restoreForCall);
     connect(intake_.get(), &callerid::Intake::callArrived, this,
             [this](const QString& n) { Proc着信(n); });
     // Said in red under the panels while calls cannot be received.
@@ -127,18 +139,42 @@ void FrmCti::PlayCallSound() {
 }
 
 void FrmCti::Proc着信(const QString& number) {
+    arrive(number, std::nullopt, true);
+}
+
+bool FrmCti::arrive(const QString& number, std::optional<QDateTime> logged, bool fanfare) {
     ++callsTaken_;
-    ui::NudgeMouse();
-    PlayArrivalSound(number);
-    Clear顧客情報画面();
+    if (fanfare) {
+        ui::NudgeMouse();
+        PlayArrivalSound(number);
+        Clear顧客情報画面();
+    }
     QVariant code;
     QString name;
-    core::GetTelOwner(dataDb(), number, code, name);
+    if (logged) {
+        // The call as the line service logged it.
+        Recordset rs = dataDb().openRecordset(
+            QStringLiteral("select code, 名称 from 着信履歴 where 日付 = ? and 電話番号 = ?"),
+            Kind::Snapshot, {*logged, number});
+        if (rs.isOpen() && !rs.eof()) {
+            code = rs.field(QStringLiteral("code"));
+            name = rs.field(QStringLiteral("名称")).toString();
+        } else {
+            core::GetTelOwner(dataDb(), number, code, name);
+        }
+    } else {
+        core::GetTelOwner(dataDb(), number, code, name);
+    }
     // The row carries the code the log will: the caller's, or 0.
     const QVariant listedCode = name == kUnregistered || code.isNull() ? QVariant(0) : code;
-    const QDateTime now = clock()();
-    QDateTime moment(now.date(),
-                     QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    QDateTime moment;
+    if (logged) {
+        moment = *logged;
+    } else {
+        const QDateTime now = clock()();
+        moment = QDateTime(now.date(),
+                           QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    }
     // The list's rebuild is one unit of work on the work database: it
     // completes or the old list stays, rows not yet written back included.
     bool rebuilt = false, added = false;
@@ -151,8 +187,9 @@ void FrmCti::Proc着信(const QString& number) {
             // A second that already holds another caller's call (one taken in
             // while this one was still being taken in) would merge the two and
             // lose one from the log: this call takes the next free second. The
-            // same caller again within its second stays one call.
-            for (int tries = 0; tries < 60; ++tries) {
+            // same caller again within its second stays one call. A logged
+            // call keeps the moment the log gave it.
+            for (int tries = 0; !logged && tries < 60; ++tries) {
                 Recordset rs = workDb().openRecordset(
                     QStringLiteral("select 電話番号 from w着信表示ソート where 日付時間 = ?"),
                     Kind::Snapshot, {moment});
@@ -189,6 +226,9 @@ void FrmCti::Proc着信(const QString& number) {
     if (added && rebuilt) {
         justArrived().insert(moment);
     }
+    if (!fanfare) {
+        return added && rebuilt;
+    }
     lastCallNumber_ = number;
     lastCallMoment_ = moment;
     const QDate day = moment.date();
@@ -196,8 +236,9 @@ void FrmCti::Proc着信(const QString& number) {
     refreshList();
     setCurrentListRow(0);
     SeekTelNo(number, day, time);
-    const QVariant logged = Entry着信データ(number);
-    if (logged.isValid()) {
+    // A call the line service logged is shown, never written a second time.
+    const QVariant written = logged ? QVariant() : Entry着信データ(number);
+    if (logged || written.isValid()) {
         // The call fields and the list's row show the call as logged now.
         shownCall_ = moment;
         shownCallVersion_ = logVersion(moment);
@@ -209,13 +250,91 @@ void FrmCti::Proc着信(const QString& number) {
     }
     // The log decided otherwise (a number whose customer is gone reads as
     // unregistered): the row follows it, so that closing writes back the same.
-    if (rebuilt && added && logged.isValid() && logged.toLongLong() != listedCode.toLongLong()) {
+    if (!logged && rebuilt && added && written.isValid() &&
+        written.toLongLong() != listedCode.toLongLong()) {
         workDb().execute(
             QStringLiteral("update w着信表示 set code = ? where 日付時間 = ? and 新規 = True"),
-            {logged, moment});
+            {written, moment});
         refreshList();
     }
     ShowArrival(number, moment);
+    return added && rebuilt;
+}
+
+// ------------------------------------------------------------------ office
+
+void FrmCti::listenToServer() {
+    listener_ = dataDb().listener();
+    if (!listener_) {
+        return;
+    }
+    const QVariant newest = dataDb().scalar(QStringLiteral("select max(日付) from 着信履歴"));
+    lastHeard_ = newest.isNull() ? QDateTime(QDate(1900, 1, 1), QTime(0, 0)) : newest.toDateTime();
+    connect(listener_.get(), &core::db::Listener::notified, this, &FrmCti::takeAnnouncedCall);
+    connect(listener_.get(), &core::db::Listener::lost, this, [this](const QString& why) {
+        serverLost_ = true;
+        const auto m = core::catalogueMessage(QStringLiteral("回線"), QStringLiteral("サーバー切断"), why);
+        lineStatus_->setText(m ? m->text : why);
+        lineStatus_->setVisible(true);
+    });
+    connect(listener_.get(), &core::db::Listener::listening, this, [this] {
+        if (!serverLost_) {
+            return;
+        }
+        // The server is back: the desk's own connections follow, then the
+        // calls it missed. Listening came first, so none falls in between.
+        dataDb().reconnect();
+        workDb().reconnect();
+        serverLost_ = false;
+        lineStatus_->clear();
+        lineStatus_->hide();
+        catchUp();
+    });
+    listener_->start(core::calllog::kChannel);
+}
+
+void FrmCti::takeAnnouncedCall(const QString& payload) {
+    QDateTime moment;
+    QString number;
+    if (!core::calllog::parsePayload(payload, &moment, &number) ||
+        !callerid::Intake::acceptable(number)) {
+        return;
+    }
+    if (moment > lastHeard_) {
+        lastHeard_ = moment;
+    }
+    if (!core::settings().着信認識) {
+        return;
+    }
+    restoreForCall();
+    arrive(number, moment, true);
+}
+
+void FrmCti::catchUp() {
+    std::vector<std::pair<QDateTime, QString>> missed;
+    {
+        Recordset rs = dataDb().openRecordset(
+            QStringLiteral("select 日付, 電話番号 from 着信履歴 where 日付 > ? order by 日付"),
+            Kind::Snapshot, {lastHeard_});
+        for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+            missed.emplace_back(rs.field(QStringLiteral("日付")).toDateTime(),
+                                rs.field(QStringLiteral("電話番号")).toString());
+        }
+    }
+    if (missed.empty()) {
+        return;
+    }
+    // Every missed call joins the list quietly; the newest then arrives as
+    // a call does, so the operator sees that calls came.
+    for (std::size_t i = 0; i + 1 < missed.size(); ++i) {
+        arrive(missed[i].second, missed[i].first, false);
+    }
+    lastHeard_ = missed.back().first;
+    if (core::settings().着信認識) {
+        restoreForCall();
+        arrive(missed.back().second, missed.back().first, true);
+    }
+    refreshList();
 }
 
 void FrmCti::showLatestCaller() {

@@ -120,6 +120,8 @@ private:
     QComboBox* cmbパリティ_ = nullptr;
     QComboBox* cmbデータビット_ = nullptr;
     QComboBox* cmbストップビット_ = nullptr;
+    // Office mode: which PC serves the line, as the line service last said.
+    QLabel* lbl回線サービス_ = nullptr;
     QLabel* lblPortDevice_ = nullptr;
     // the modem and the IP phone line
     QLineEdit* txtモデム初期化_ = nullptr;

@@ -3,6 +3,9 @@
 
 #include "frmhosyu.h"
 
+#include "office.h"
+#include "startup.h"
+
 #include "accessible.h"
 #include "database.h"
 #include "paths.h"
@@ -154,6 +157,15 @@ QWidget* FrmHosyu::buildLineTab() {
     chkSIP登録_->setObjectName(QStringLiteral("chkSIP登録"));
     g->addWidget(chkSIP登録_, r++, 1, 1, 2);
     txtSIP待受ポート_ = field("txtSIP待受ポート", "待受ポート", true);
+    lbl回線サービス_ = new QLabel(tab);
+    lbl回線サービス_->setObjectName(QStringLiteral("lbl回線サービス"));
+    lbl回線サービス_->setWordWrap(true);
+    g->addWidget(lbl回線サービス_, r++, 0, 1, 4);
+    if (core::office::currentMode().office && core::dataDb()) {
+        lbl回線サービス_->setText(core::office::lineServiceNote(*core::dataDb()));
+    } else {
+        lbl回線サービス_->hide();
+    }
     auto* hint = makeButton(QStringLiteral("cmdHint3"), QStringLiteral("?"), tab);
     g->addWidget(hint, r++, 3, Qt::AlignRight);
     g->setRowStretch(r, 1);

@@ -14,6 +14,10 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
+    // An office's desk that lost the server: said in red under its panels
+    // while it connects again by itself.
+    {u"回線", u"サーバー切断", u"サーバーとの接続が切れました。自動的に再接続します: ", true, u"",
+     u"サーバー接続", MsgStyle::Warning},
     {u"削除", u"伝票確認2", u"", true, u" を削除します。よろしいですか", u"削除の確認",
      MsgStyle::ConfirmDefaultNo},
     {u"削除", u"その他確認", u"", true, u" を削除します。よろしいですか", u"削除の確認",

@@ -252,6 +252,20 @@ std::unique_ptr<db::Database> openByPath(const QString& path, QString* error) {
     return db::Database::open(path, error);
 }
 
+QString lineServiceNote(db::Database& data) {
+    db::Recordset rs = data.openRecordset(
+        QStringLiteral("select ホスト名, 最終確認 from 回線サービス order by 最終確認 DESC"));
+    QString text = QStringLiteral("事務所モードでは、着信は回線サービス (ctiline) が受けます。");
+    if (!rs.isOpen() || rs.eof()) {
+        return text + QStringLiteral("回線サービスからの応答はまだありません。");
+    }
+    return text + QStringLiteral("最後の応答: %1 (%2)")
+                      .arg(rs.field(QStringLiteral("ホスト名")).toString(),
+                           rs.field(QStringLiteral("最終確認"))
+                               .toDateTime()
+                               .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+}
+
 Mode currentMode() {
     return mode();
 }

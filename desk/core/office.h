@@ -45,6 +45,10 @@ bool initServer(db::Database& server, const QString& shippedDir, const QString& 
 // otherwise the file itself.
 std::unique_ptr<db::Database> openByPath(const QString& path, QString* error);
 
+// The settings screen's word on the line in office mode: the line service
+// serves it, and which PC it last heard from, when.
+QString lineServiceNote(db::Database& data);
+
 // What the maintenance screen shows: the mode and the server in use.
 struct Mode {
     bool office = false;

@@ -197,6 +197,10 @@ std::vector<Table> build() {
             table.fields.push_back(L("rowversion"));
         }
     }
+    // ---- 2.20: the line service of an office. Each PC running it keeps
+    // one row, stamped at every beat, so the settings screen can say which
+    // PC serves the line and when it was last heard from.
+    t.push_back({File::Data, "回線サービス", {T("ホスト名", 100), D("最終確認")}, {idx({"ホスト名"})}});
     // ---- end of 2.20
     return t;
 }
@@ -204,7 +208,8 @@ std::vector<Table> build() {
 } // namespace
 
 const QStringList& addedTables() {
-    static const QStringList names{QStringLiteral("迷惑電話"), QStringLiteral("履歴自動削除記録")};
+    static const QStringList names{QStringLiteral("迷惑電話"), QStringLiteral("履歴自動削除記録"),
+                                   QStringLiteral("回線サービス")};
     return names;
 }
 

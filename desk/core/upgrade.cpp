@@ -76,12 +76,16 @@ void addMissingFields(db::Database& data, db::Database& work) {
 // the file lacks them; the catalogue only ever adds fields.
 void createAddedTables(db::Database& data) {
     db::Transaction tx(data);
+    // An office's server takes its own spelling of the tables.
+    const bool server = data.engineName() == QLatin1String("PostgreSQL");
     for (const QString& name : schema::addedTables()) {
         const schema::Table* table = schema::find(schema::File::Data, name);
         if (!table || data.hasTable(name)) {
             continue;
         }
-        for (const QString& statement : schema::createStatements(*table)) {
+        const QStringList statements =
+            server ? schema::pgCreateStatements(*table) : schema::createStatements(*table);
+        for (const QString& statement : statements) {
             if (!data.executeNative(statement)) {
                 return; // rolled back: the next start tries again
             }

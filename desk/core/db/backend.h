@@ -11,7 +11,11 @@
 #include <functional>
 #include <memory>
 
+#include "listener.h"
+
 namespace core::db {
+
+class Listener;
 
 // What went wrong, as callers need to tell it apart; the message says it
 // in words a user can be shown.
@@ -141,6 +145,21 @@ public:
 
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+
+    // An office's server: tells every listener on channel, in the order of
+    // the commits (sent when the surrounding unit of work commits).
+    virtual bool notify(const QString& channel, const QString& payload) {
+        (void)channel;
+        (void)payload;
+        setError(ErrorKind::Statement, QStringLiteral("この接続では通知を送れません"));
+        return false;
+    }
+    // Connects again after the server went away; a unit of work still open
+    // is given up. Engines without a connection are always there.
+    virtual bool reconnect() { return isOpen(); }
+    // A connection of its own for waiting on notifications; nullptr where
+    // the engine has none.
+    virtual std::unique_ptr<Listener> makeListener() const { return nullptr; }
 
     const QString& lastError() const { return error_; }
     ErrorKind lastErrorKind() const { return kind_; }

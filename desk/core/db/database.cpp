@@ -547,6 +547,35 @@ bool Database::tryUnitLock(const QString& name, bool* granted) {
     return true;
 }
 
+bool Database::notify(const QString& channel, const QString& payload) {
+    if (!isOpen()) {
+        setError(QStringLiteral("データベースが開いていません"), ErrorKind::ConnectionLost);
+        return false;
+    }
+    if (!backend_->notify(channel, payload)) {
+        takeBackendError();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Listener> Database::listener() const {
+    return backend_ ? backend_->makeListener() : nullptr;
+}
+
+bool Database::reconnect() {
+    if (!backend_) {
+        return false;
+    }
+    // A unit of work still open went with the old connection.
+    depth_ = 0;
+    if (!backend_->reconnect()) {
+        takeBackendError();
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- table def
 
 FieldDef TableDef::createField(const QString& name, int type, int size) const {

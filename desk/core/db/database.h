@@ -191,6 +191,12 @@ public:
     // *granted is false when another desk holds it; false when it cannot ask.
     bool tryUnitLock(const QString& name, bool* granted);
 
+    // An office's server (see Backend): notifications, a connection of its
+    // own that waits for them, and connecting again after a loss.
+    bool notify(const QString& channel, const QString& payload);
+    std::unique_ptr<Listener> listener() const;
+    bool reconnect();
+
 private:
     friend class Recordset;
     friend class TableDef;

@@ -5,6 +5,9 @@
 #include "schema.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <climits>
 #include <libpq-fe.h>
@@ -212,16 +215,50 @@ QString PgBackend::describe(const QString& conninfo) {
     return out;
 }
 
+void PgBackend::connectionParams(const QString& conninfo, Params* out) {
+    // Every wait has its end: a server that does not answer is given up on,
+    // a statement that runs away is stopped, and a connection whose other
+    // end has gone quiet is found dead within half a minute. Defaults first,
+    // so that the office's own settings override them; the encoding last,
+    // as the desk speaks UTF-8 whatever they say.
+    const std::pair<const char*, QByteArray> pairs[] = {
+        {"connect_timeout", "5"},
+        {"application_name", "rbcti"},
+        {"keepalives", "1"},
+        {"keepalives_idle", "10"},
+        {"keepalives_interval", "5"},
+        {"keepalives_count", "3"},
+        {"tcp_user_timeout", "20000"},
+        {"options", "-c statement_timeout=30000"},
+        {"dbname", conninfo.toUtf8()},
+        {"client_encoding", "UTF8"},
+    };
+    out->store.clear();
+    out->keys.clear();
+    out->values.clear();
+    for (const auto& [key, value] : pairs) {
+        out->store << value;
+    }
+    int i = 0;
+    for (const auto& [key, value] : pairs) {
+        out->keys.push_back(key);
+        out->values.push_back(out->store[i++].constData());
+    }
+    out->keys.push_back(nullptr);
+    out->values.push_back(nullptr);
+}
+
+QString PgBackend::setUpSql(const QString& schemaName) {
+    return QStringLiteral("SET search_path = %1, public; SET DateStyle = ISO, YMD; "
+                          "SET standard_conforming_strings = on")
+        .arg(schema::quoteIdent(schemaName));
+}
+
 std::unique_ptr<PgBackend> PgBackend::connect(const Place& place, QString* error) {
     const QString server = describe(place.conninfo);
-    // Every wait has its end: a server that does not answer is given up on.
-    // Defaults first, so that the office's own settings override them; the
-    // encoding last, as the desk speaks UTF-8 whatever they say.
-    const char* keys[] = {"connect_timeout", "application_name", "keepalives_idle", "dbname",
-                          "client_encoding", nullptr};
-    const QByteArray info = place.conninfo.toUtf8();
-    const char* values[] = {"10", "rbcti", "60", info.constData(), "UTF8", nullptr};
-    pg_conn* conn = PQconnectdbParams(keys, values, 1);
+    Params params;
+    connectionParams(place.conninfo, &params);
+    pg_conn* conn = PQconnectdbParams(params.keys.data(), params.values.data(), 1);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         *error = QStringLiteral("サーバー %1 に接続できません: %2")
                      .arg(server, conn ? trimmedMessage(PQerrorMessage(conn))
@@ -233,15 +270,195 @@ std::unique_ptr<PgBackend> PgBackend::connect(const Place& place, QString* error
     b->conn_ = conn;
     b->place_ = place;
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    const QString setUp =
-        QStringLiteral("SET search_path = %1, public; SET DateStyle = ISO, YMD; "
-                       "SET standard_conforming_strings = on")
-            .arg(schema::quoteIdent(place.schema));
-    if (!b->simple(setUp)) {
+    if (!b->simple(setUpSql(place.schema))) {
         *error = QStringLiteral("サーバー %1 に接続できません: %2").arg(server, b->lastError());
         return nullptr;
     }
     return b;
+}
+
+bool PgBackend::notify(const QString& channel, const QString& payload) {
+    bool ok = false;
+    run(QStringLiteral("SELECT pg_notify(?, ?)"), {channel, payload}, &ok);
+    return ok;
+}
+
+bool PgBackend::reconnect() {
+    if (!conn_) {
+        setError(ErrorKind::ConnectionLost, QStringLiteral("サーバーに接続していません"));
+        return false;
+    }
+    // Whatever was open died with the old connection.
+    depth_ = 0;
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        setError(ErrorKind::ConnectionLost, trimmedMessage(PQerrorMessage(conn_)));
+        return false;
+    }
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    return simple(setUpSql(place_.schema));
+}
+
+namespace {
+
+// Connects without blocking (libpq's polling connect, driven by socket
+// notifiers and bounded by a timer of its own, as libpq does not time such
+// a connect out), then listens; every loss starts the same again after a
+// pause that grows up to its bound.
+class PgListener final : public Listener {
+public:
+    explicit PgListener(QString conninfo)
+        : conninfo_(std::move(conninfo)) {
+        retry_.setSingleShot(true);
+        QObject::connect(&retry_, &QTimer::timeout, this, [this] { connectStart(); });
+        deadline_.setSingleShot(true);
+        QObject::connect(&deadline_, &QTimer::timeout, this, [this] {
+            fail(QStringLiteral("サーバー %1 が応答しません").arg(PgBackend::describe(conninfo_)));
+        });
+    }
+    ~PgListener() override { drop(); }
+
+    void start(const QString& channel) override {
+        channel_ = channel;
+        connectStart();
+    }
+    bool isListening() const override { return listening_; }
+
+private:
+    void drop() {
+        read_.reset();
+        write_.reset();
+        deadline_.stop();
+        if (conn_) {
+            PQfinish(conn_);
+            conn_ = nullptr;
+        }
+        listening_ = false;
+    }
+
+    void connectStart() {
+        drop();
+        PgBackend::Params params;
+        PgBackend::connectionParams(conninfo_, &params);
+        conn_ = PQconnectStartParams(params.keys.data(), params.values.data(), 1);
+        if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
+            fail(conn_ ? trimmedMessage(PQerrorMessage(conn_)) : QStringLiteral("メモリが足りません"));
+            return;
+        }
+        deadline_.start(5000);
+        watch(PGRES_POLLING_WRITING);
+    }
+
+    // Waits on the socket as libpq asks; the socket may change between
+    // attempts at the server's several addresses.
+    void watch(PostgresPollingStatusType want) {
+        read_.reset();
+        write_.reset();
+        const int fd = PQsocket(conn_);
+        if (fd < 0) {
+            fail(trimmedMessage(PQerrorMessage(conn_)));
+            return;
+        }
+        const auto type =
+            want == PGRES_POLLING_READING ? QSocketNotifier::Read : QSocketNotifier::Write;
+        auto& slot = want == PGRES_POLLING_READING ? read_ : write_;
+        slot = std::make_unique<QSocketNotifier>(fd, type);
+        QObject::connect(slot.get(), &QSocketNotifier::activated, this, [this] { poll(); });
+    }
+
+    void poll() {
+        switch (PQconnectPoll(conn_)) {
+        case PGRES_POLLING_READING:
+            watch(PGRES_POLLING_READING);
+            return;
+        case PGRES_POLLING_WRITING:
+            watch(PGRES_POLLING_WRITING);
+            return;
+        case PGRES_POLLING_OK:
+            connected();
+            return;
+        default:
+            fail(trimmedMessage(PQerrorMessage(conn_)));
+            return;
+        }
+    }
+
+    void connected() {
+        deadline_.stop();
+        write_.reset();
+        read_.reset();
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        // The server has just answered: this one round trip is short, and
+        // the statement time-out bounds it.
+        const QByteArray sql =
+            "LISTEN " +
+            schema::quoteIdent(channel_).toUtf8();
+        PGresult* r = PQexec(conn_, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok) {
+            fail(trimmedMessage(PQerrorMessage(conn_)));
+            return;
+        }
+        read_ = std::make_unique<QSocketNotifier>(PQsocket(conn_), QSocketNotifier::Read);
+        QObject::connect(read_.get(), &QSocketNotifier::activated, this, [this] { readable(); });
+        listening_ = true;
+        pause_ = 0;
+        emit listening();
+        readable(); // anything that came with the answer
+    }
+
+    void readable() {
+        if (!conn_) {
+            return;
+        }
+        if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD) {
+            fail(trimmedMessage(PQerrorMessage(conn_)));
+            return;
+        }
+        // A connection ended by the server says so before it closes.
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool fatal = PQresultStatus(r) == PGRES_FATAL_ERROR;
+            const QString why = trimmedMessage(PQresultErrorMessage(r));
+            PQclear(r);
+            if (fatal) {
+                fail(why);
+                return;
+            }
+        }
+        QPointer<PgListener> self(this);
+        while (PGnotify* n = PQnotifies(conn_)) {
+            const QString payload = QString::fromUtf8(n->extra);
+            PQfreemem(n);
+            emit notified(payload);
+            if (!self || !conn_) {
+                return; // the receiver went away, or restarted us
+            }
+        }
+    }
+
+    void fail(const QString& why) {
+        drop();
+        pause_ = pause_ == 0 ? firstPauseMs_ : std::min(pause_ * 2, lastPauseMs_);
+        retry_.start(pause_);
+        emit lost(why.isEmpty() ? QStringLiteral("サーバー %1 との接続が切れました")
+                                      .arg(PgBackend::describe(conninfo_))
+                                : why);
+    }
+
+    QString conninfo_;
+    QString channel_;
+    pg_conn* conn_ = nullptr;
+    std::unique_ptr<QSocketNotifier> read_, write_;
+    QTimer retry_, deadline_;
+    int pause_ = 0;
+    bool listening_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Listener> PgBackend::makeListener() const {
+    return std::make_unique<PgListener>(place_.conninfo);
 }
 
 PgBackend::~PgBackend() {

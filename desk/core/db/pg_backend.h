@@ -7,6 +7,8 @@
 #include "backend.h"
 
 #include <QHash>
+#include <QList>
+#include <vector>
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,20 @@ public:
     }
     void close() override;
     bool isOpen() const override { return conn_ != nullptr; }
+    bool notify(const QString& channel, const QString& payload) override;
+    bool reconnect() override;
+    std::unique_ptr<Listener> makeListener() const override;
+
+    // The connection's parameters: the office's own string over the
+    // defaults that bound every wait (connect and statement time-outs, TCP
+    // keep-alives), the encoding last. Keys and values end with nullptr.
+    struct Params {
+        QList<QByteArray> store;
+        std::vector<const char*> keys, values;
+    };
+    static void connectionParams(const QString& conninfo, Params* out);
+    // The set-up every new connection gets: its schema first, then public.
+    static QString setUpSql(const QString& schema);
 
     // The server as a user knows it: host, port and database.
     static QString describe(const QString& conninfo);

@@ -67,6 +67,8 @@ private slots:
                                           << "電話番号 メモ 登録日時 rowversion";
         QTest::newRow("deletions of old calls") << "履歴自動削除記録"
                                                 << "実行日時 期間 件数";
+        QTest::newRow("line service heartbeat") << "回線サービス"
+                                                << "ホスト名 最終確認";
     }
     void dataTablesCarryTheFieldsTheScreensUse() {
         QFETCH(QString, table);

@@ -108,6 +108,26 @@ private slots:
         QCOMPARE(core::workDb()->scalar("select count(*) from w電話名称").toInt(), 0);
     }
 
+    // A server set up by the previous version gets the line service's
+    // heartbeat table, in the server's own spelling, at a desk's start.
+    void aServerOfTheLastVersionGetsTheHeartbeatTable() {
+        TestFiles desk;
+        writeConf(desk.paths.dataDir, "server=" + pg_->uri() + "\n");
+        QVERIFY(pg_->run("DROP TABLE IF EXISTS \"回線サービス\"; "
+                         "UPDATE \"自社情報\" SET \"Version\" = '2.19'"));
+        QString error;
+        QVERIFY2(core::startUp(desk.paths, &error), qPrintable(error));
+        Database& data = *core::dataDb();
+        QVERIFY(data.hasTable("回線サービス"));
+        QCOMPARE(data.scalar("select Version from 自社情報").toString(), core::schema::kVersion);
+        QVERIFY2(data.execute("insert into 回線サービス (ホスト名, 最終確認) values ('受付PC', "
+                              "#2026/12/13 08:00:00#)"),
+                 qPrintable(data.lastError()));
+        QCOMPARE(data.scalar("select ホスト名 from 回線サービス where ホスト名 = '受付ＰＣ'")
+                     .toString(),
+                 QString("受付PC")); // folded as every text on the server
+    }
+
     // Reading a data file into the server replaces its business data whole,
     // or, when a row cannot be taken, leaves the server as it was.
     void readingAFileIntoTheServer() {
