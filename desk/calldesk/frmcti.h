@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "dberror.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -158,9 +160,10 @@ private:
     // numbers attached to a stored customer the panel did not show.
     enum class Stored { Nothing, Customer, NumbersAttached };
     Stored storeCustomer(const QString& name);
-    void entryNumbers(qint32 code, const QString& name,
-                      const std::vector<std::pair<QString, QString>>& rows, int firstNo);
-    void reEntryCalls(const QString& name, qint32 code);
+    core::db::Status entryNumbers(qint32 code, const QString& name,
+                                  const std::vector<std::pair<QString, QString>>& rows,
+                                  int firstNo);
+    core::db::Status reEntryCalls(const QString& name, qint32 code);
     void showCustomer(const core::CurrentCustomer& c);
 
     // A field of the chains: where Enter or Right and Left move the focus.

@@ -130,7 +130,7 @@ void FrmCti::Entry着信履歴toWork(bool check) {
             rs.eof() ? rs.addNew() : rs.edit();
             fill(rs);
             rs.setField(QStringLiteral("日付"), *t);
-            logged = rs.update();
+            logged = rs.update().ok();
         }
     }
     {
@@ -154,8 +154,8 @@ void FrmCti::Entry着信履歴toWork(bool check) {
     // above carries a customer's code, so it is never the one deleted, and
     // when its write failed the unregistered row is all the log has.
     if (logged) {
-        dataDb().execute(QStringLiteral("delete * from 着信履歴 where 日付 = ? and code = 0"),
-                         {*t});
+        ui::reportFailure(dataDb().execute(
+            QStringLiteral("delete * from 着信履歴 where 日付 = ? and code = 0"), {*t}));
     }
 }
 
@@ -173,7 +173,8 @@ void FrmCti::Entry着信履歴toMaster() {
         ->setText(QStringLiteral("着信履歴を更新中です。お待ち下さい･･･"));
     showPanel(cnMsg_, true);
     core::db::Transaction tx(dataDb());
-    for (; !rows.eof(); rows.moveNext()) {
+    core::db::Status st;
+    for (; st && !rows.eof(); rows.moveNext()) {
         const QDateTime t(rows.field(QStringLiteral("日付")).toDateTime().date(),
                           rows.field(QStringLiteral("時間")).toDateTime().time());
         Recordset rs = dataDb().openRecordset(
@@ -192,10 +193,16 @@ void FrmCti::Entry着信履歴toMaster() {
             rs.setField(QStringLiteral("code"), code);
         }
         rs.setField(QStringLiteral("日付"), t);
-        rs.update();
+        if (st) {
+            st = rs.update();
+        }
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
     showPanel(cnMsg_, false);
+    // Undone whole: the list keeps its rows marked new, written back next time.
+    ui::reportFailure(st);
 }
 
 void FrmCti::Read着信履歴() {
@@ -264,8 +271,11 @@ void FrmCti::Delete用件() {
                      QStringLiteral("着信履歴"))) {
         return;
     }
-    dataDb().execute(QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
-                     {s.name, *s.moment});
+    if (ui::reportFailure(
+            dataDb().execute(QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
+                             {s.name, *s.moment}))) {
+        return; // the call stays in the log and on the screen
+    }
     const bool moved = callCameSince(s);
     if (!moved) {
         Clear用件();
@@ -282,12 +292,18 @@ void FrmCti::ReEntry着信名称() {
     if (noCustomerCode()) {
         return;
     }
-    reEntryCalls(cmb顧客名_->currentText(), txt顧客コード_->text().toInt());
+    // The customer's earlier calls change together or not at all.
+    core::db::Transaction tx(dataDb());
+    core::db::Status st = reEntryCalls(cmb顧客名_->currentText(), txt顧客コード_->text().toInt());
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
 }
 
-void FrmCti::reEntryCalls(const QString& name, qint32 code) {
+core::db::Status FrmCti::reEntryCalls(const QString& name, qint32 code) {
     if (name.isEmpty() || code == 0) {
-        return;
+        return {};
     }
     QStringList numbers;
     for (Recordset rs = dataDb().openRecordset(
@@ -301,10 +317,15 @@ void FrmCti::reEntryCalls(const QString& name, qint32 code) {
         }
     }
     for (const QString& n : numbers) {
-        dataDb().execute(QStringLiteral("update 着信履歴 set 名称 = ?, code = ? where 電話番号 = ? "
-                                        "and 名称 = '名称未登録'"),
-                         {name, code, n});
+        if (core::db::Status st = dataDb().execute(
+                QStringLiteral("update 着信履歴 set 名称 = ?, code = ? where 電話番号 = ? "
+                               "and 名称 = '名称未登録'"),
+                {name, code, n});
+            !st) {
+            return st;
+        }
     }
+    return {};
 }
 
 void FrmCti::SetComb(const QString& kind) {

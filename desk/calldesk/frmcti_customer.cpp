@@ -298,6 +298,7 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
         return Stored::Nothing;
     }
     Stored stored = Stored::Customer;
+    core::db::Status st;
     {
         // The customer, its numbers and the attribution of its earlier calls
         // are stored together or not at all.
@@ -338,16 +339,13 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
             rs.setField(QStringLiteral("敬称"), s.敬称);
             rs.setField(QStringLiteral("Email"), s.Email);
             rs.setField(QStringLiteral("顧客メモ"), s.顧客メモ);
-            rs.update();
+            st = rs.update();
         }
         rs.close();
-        // The code is shown for the customer stored, unless another call
-        // has taken the screen meanwhile.
-        if (!callCameSince(s)) {
-            txt顧客コード_->setText(QString::number(code));
+        if (st) {
+            st = entryNumbers(code, s.name, s.numbers, firstNo);
         }
-        entryNumbers(code, s.name, s.numbers, firstNo);
-        if (core::settings().電話名称登録) {
+        if (st && core::settings().電話名称登録) {
             for (const auto& [label, number] : s.numbers) {
                 if (label.isEmpty()) {
                     break;
@@ -355,8 +353,20 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
                 core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"), label);
             }
         }
-        reEntryCalls(s.name, code);
-        tx.commit();
+        if (st) {
+            st = reEntryCalls(s.name, code);
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        // The code is shown for the customer stored, unless another call
+        // has taken the screen meanwhile.
+        if (st && !callCameSince(s)) {
+            txt顧客コード_->setText(QString::number(code));
+        }
+    }
+    if (ui::reportFailure(st)) {
+        stored = Stored::Nothing; // rolled back whole: the panel keeps what was typed
     }
     Read着信データ();
     if (callCameSince(s)) {
@@ -384,9 +394,17 @@ void FrmCti::Delete顧客() {
     }
     {
         core::db::Transaction tx(dataDb());
-        dataDb().execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
-        dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ?"), {name});
-        tx.commit();
+        core::db::Status st =
+            dataDb().execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
+        if (st) {
+            st = dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ?"), {name});
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        if (ui::reportFailure(st)) {
+            return; // rolled back: the customer and its numbers stay together
+        }
     }
     SetComb(QStringLiteral("顧客"));
     if (callsTaken_ != calls) {

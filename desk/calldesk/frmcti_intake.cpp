@@ -176,14 +176,16 @@ void FrmCti::Proc着信(const QString& number) {
                 rs.setField(QStringLiteral("名称"), name);
                 rs.setField(QStringLiteral("code"), listedCode);
                 rs.setField(QStringLiteral("新規"), true);
-                added = rs.update();
+                // No box in the middle of a call: the log below takes the
+                // call whether or not its list row was written.
+                added = rs.update().ok();
             }
         }
         rebuilt = rebuilt && workDb().execute(QStringLiteral("delete * from w着信表示")) &&
                   workDb().execute(QStringLiteral("insert into w着信表示 select * from "
                                                   "w着信表示ソート order by 日付時間 DESC;"));
         if (rebuilt) {
-            rebuilt = listTx.commit();
+            rebuilt = listTx.commit().ok();
         }
     }
     if (added && rebuilt) {
@@ -200,7 +202,9 @@ void FrmCti::Proc着信(const QString& number) {
     // The log decided otherwise (a number whose customer is gone reads as
     // unregistered): the row follows it, so that closing writes back the same.
     if (rebuilt && added && logged.isValid() && logged.toLongLong() != listedCode.toLongLong()) {
-        workDb().execute(
+        // No box in the middle of a call: a row left with the old code is
+        // written back as the log already holds it, so nothing is lost.
+        (void)workDb().execute(
             QStringLiteral("update w着信表示 set code = ? where 日付時間 = ? and 新規 = True"),
             {logged, moment});
         refreshList();

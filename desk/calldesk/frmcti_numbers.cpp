@@ -94,20 +94,33 @@ void FrmCti::refreshNumbers() {
 
 void FrmCti::Clear電話番号() {
     core::db::Transaction tx(workDb());
-    workDb().execute(QStringLiteral("delete * from w電話番号"));
-    for (int i = 0; i < 10; ++i) {
-        workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話番号"));
+    for (int i = 0; st && i < 10; ++i) {
+        st = workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     refreshNumbers();
 }
 
 void FrmCti::ReadTelName() {
-    workDb().execute(QStringLiteral("delete * from w電話名称"));
-    workDb().execute(
-        QStringLiteral("insert into w電話名称 select sname from コードマスタ in '%1' where kcode = "
-                       "'電話名称' order by code;")
-            .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''"))));
+    // The names' pick list is refilled whole or left as it was.
+    core::db::Transaction tx(workDb());
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話名称"));
+    if (st) {
+        st = workDb().execute(
+            QStringLiteral(
+                "insert into w電話名称 select sname from コードマスタ in '%1' where kcode = "
+                "'電話名称' order by code;")
+                .arg(
+                    QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''"))));
+    }
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
 }
 
 void FrmCti::Read電話番号() {
@@ -116,19 +129,22 @@ void FrmCti::Read電話番号() {
         return;
     }
     core::db::Transaction tx(workDb());
-    workDb().execute(QStringLiteral("delete * from w電話番号"));
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話番号"));
     int rows = 0;
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
-         !rs.eof() && rows < 10; rs.moveNext(), ++rows) {
-        workDb().execute(
+         st && !rs.eof() && rows < 10; rs.moveNext(), ++rows) {
+        st = workDb().execute(
             QStringLiteral("insert into w電話番号 (電話名称, 電話番号) values (?, ?)"),
             {rs.field(QStringLiteral("電話名称")), rs.field(QStringLiteral("電話番号"))});
     }
-    for (; rows < 10; ++rows) {
-        workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
+    for (; st && rows < 10; ++rows) {
+        st = workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     refreshNumbers();
 }
 
@@ -143,13 +159,21 @@ void FrmCti::Entry電話番号() {
         rows.emplace_back(text(row.field(QStringLiteral("電話名称"))),
                           text(row.field(QStringLiteral("電話番号"))));
     }
-    entryNumbers(txt顧客コード_->text().toInt(), cmb顧客名_->currentText(), rows, 1);
+    // The numbers are stored together or not at all.
+    core::db::Transaction tx(dataDb());
+    core::db::Status st =
+        entryNumbers(txt顧客コード_->text().toInt(), cmb顧客名_->currentText(), rows, 1);
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
 }
 
-void FrmCti::entryNumbers(qint32 code, const QString& name,
-                          const std::vector<std::pair<QString, QString>>& rows, int firstNo) {
+core::db::Status FrmCti::entryNumbers(qint32 code, const QString& name,
+                                      const std::vector<std::pair<QString, QString>>& rows,
+                                      int firstNo) {
     if (code == 0) {
-        return;
+        return {};
     }
     int counter = firstNo;
     for (const auto& [label, number] : rows) {
@@ -181,9 +205,12 @@ void FrmCti::entryNumbers(qint32 code, const QString& name,
         rs.setField(QStringLiteral("名称"), name);
         rs.setField(QStringLiteral("電話名称"), label);
         rs.setField(QStringLiteral("電話番号"), number);
-        rs.update();
+        if (core::db::Status st = rs.update(); !st) {
+            return st;
+        }
         ++counter;
     }
+    return {};
 }
 
 void FrmCti::DeleteLine電話番号() {
@@ -194,15 +221,20 @@ void FrmCti::DeleteLine電話番号() {
                      QStringLiteral("指定された電話番号"))) {
         return;
     }
-    if (!s.name.isEmpty()) {
-        dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ? and 電話番号 = ?"),
-                         {s.name, s.gridNumber});
+    if (!s.name.isEmpty() &&
+        ui::reportFailure(dataDb().execute(
+            QStringLiteral("delete * from 電話番号 where 名称 = ? and 電話番号 = ?"),
+            {s.name, s.gridNumber}))) {
+        return; // the number stays, in the file and in the grid
     }
     // The grid now shows another caller's numbers: none of them goes.
     if (callCameSince(s)) {
         return;
     }
-    workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"), {s.gridNumber});
+    // The grid row of a number gone from the file; a work table that
+    // refuses shows the row until the grid is next read.
+    (void)workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"),
+                           {s.gridNumber});
     refreshNumbers();
 }
 

@@ -63,7 +63,9 @@ FrmCodeMaster::FrmCodeMaster(QWidget* parent)
     Clearコード明細();
     cmb区分_->setCurrentIndex(0);
     Readコードマスタ();
-    tx.commit();
+    // Both steps report their own failure and undo their own rows; what
+    // is left is committed whole.
+    ui::reportFailure(tx.commit());
 }
 
 void FrmCodeMaster::build() {
@@ -173,13 +175,16 @@ QString FrmCodeMaster::kind() const {
 void FrmCodeMaster::Clearコード明細() {
     {
         core::db::Transaction tx(workDb());
-        workDb().execute(QStringLiteral("delete * from wコードマスタ"));
-        for (int i = 0; i < kRows; ++i) {
-            workDb().execute(
+        core::db::Status st = workDb().execute(QStringLiteral("delete * from wコードマスタ"));
+        for (int i = 0; st && i < kRows; ++i) {
+            st = workDb().execute(
                 QStringLiteral("insert into wコードマスタ (code, チェック) values (?, False)"),
                 {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))});
         }
-        tx.commit();
+        if (st) {
+            st = tx.commit();
+        }
+        ui::reportFailure(st);
     }
     model_->refresh();
 }
@@ -195,19 +200,23 @@ void FrmCodeMaster::Readコードマスタ() {
     core::db::Transaction tx(workDb());
     Clearコード明細();
     int stored = 0;
+    core::db::Status st;
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("SELECT * FROM コードマスタ WHERE kcode = ? order by cnt"),
              Kind::Snapshot, {k});
-         !rs.eof(); rs.moveNext()) {
+         st && !rs.eof(); rs.moveNext()) {
         ++stored;
         // A code outside the 99 rows has no row here; it stays in the
         // table as it is (the save leaves it alone).
-        workDb().execute(
+        st = workDb().execute(
             QStringLiteral("update wコードマスタ set sname = ?, Cnt = ? where code = ?"),
             {rs.field(QStringLiteral("sname")), rs.field(QStringLiteral("Cnt")),
              text(rs.field(QStringLiteral("code")))});
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     model_->refresh();
     if (stored > 0) {
         grid_->setCurrentIndex(model_->index(0, ColName));
@@ -311,8 +320,10 @@ void FrmCodeMaster::Deleteコードマスタ() {
                      QStringLiteral("指定されたデータ"))) {
         return;
     }
-    workDb().execute(
-        QStringLiteral("update wコードマスタ set sname = NULL  where チェック = True"));
+    if (ui::reportFailure(workDb().execute(
+            QStringLiteral("update wコードマスタ set sname = NULL  where チェック = True")))) {
+        return;
+    }
     Entryコードマスタ(false);
     model_->refresh();
 }

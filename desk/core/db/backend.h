@@ -10,17 +10,9 @@
 #include <QVector>
 #include <memory>
 
-namespace core::db {
+#include "dberror.h"
 
-// What went wrong, as callers need to tell it apart; the message says it
-// in words a user can be shown.
-enum class ErrorKind {
-    None,
-    Statement,      // the statement or its values were refused
-    File,           // the file or disk failed: full, damaged, read-only, locked
-    ConnectionLost, // the server went away
-    Changed,        // another desk changed or locked the rows
-};
+namespace core::db {
 
 struct Column {
     QString name;
@@ -92,21 +84,21 @@ public:
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
                                           bool namesRowId = true) = 0;
     // Runs a statement; *changes gets the rows it touched.
-    virtual bool exec(const QString& sql, const QVariantList& params, qint64* changes) = 0;
+    virtual Status exec(const QString& sql, const QVariantList& params, qint64* changes) = 0;
     // Runs an insert of one row and gives its row identity.
-    virtual bool insert(const QString& sql, const QVariantList& params, qint64* rowId) = 0;
+    virtual Status insert(const QString& sql, const QVariantList& params, qint64* rowId) = 0;
     // The engine's own SQL, possibly several statements: table definitions.
-    virtual bool execNative(const QString& sql) = 0;
+    virtual Status execNative(const QString& sql) = 0;
 
     // Tables of the backend's own schema (empty) or of an attached one.
     virtual QVector<TableSchema> tables(const QString& schema) = 0;
     // The schema under which the database at path is reached; empty with
     // *error set when it cannot be.
     virtual QString attach(const QString& path, QString* error) = 0;
-    virtual bool addColumn(const QString& table, const QString& name, int type, int size) = 0;
+    virtual Status addColumn(const QString& table, const QString& name, int type, int size) = 0;
 
-    virtual bool savepoint(int depth) = 0;
-    virtual bool release(int depth) = 0;
+    virtual Status savepoint(int depth) = 0;
+    virtual Status release(int depth) = 0;
     virtual void rollbackTo(int depth) = 0;
 
     virtual bool integrityCheck(QString* detail) = 0;
@@ -123,6 +115,8 @@ public:
         kind_ = kind;
         error_ = message;
     }
+    // The last failure as a value; success when ok.
+    Status status(bool ok) const { return ok ? Status() : Status(kind_, error_); }
 
 private:
     QString error_;

@@ -4,9 +4,9 @@
 // table definitions. An engine's backend runs beneath (SQLite files, or a
 // PostgreSQL server in office mode); values travel as '?' parameters.
 //
-// Failures never throw: each call reports success, lastError() says what
-// went wrong in words a user can be shown and errorKind() what kind of
-// failure it was.
+// Failures never throw. Calls that write return a Status (dberror.h): its
+// kind and its message in words a user can be shown. Calls that hand back
+// rows or values leave the same in lastStatus() when they fail.
 
 #include <QHash>
 #include <QSet>
@@ -66,13 +66,15 @@ public:
     // Field names with their type codes (0 for a computed column).
     QVector<Column> columns() const;
 
+    // A refused addNew or edit makes the update() that follows refuse too,
+    // so update() tells whether the row was written.
     bool addNew();
     bool edit();
     bool setField(const QString& name, const QVariant& value);
-    bool update();
+    Status update();
     void cancelUpdate();
     // Deletes the current row of an editable record set.
-    bool remove();
+    Status remove();
 
     // Moves to the first row meeting a Jet criteria text such as
     // "チェック = True "; noMatch() tells when none did (position unchanged).
@@ -104,7 +106,7 @@ public:
     QVector<FieldDef> fields() const { return fields_; }
     FieldDef createField(const QString& name, int type, int size) const;
     // Adds the field to the table in the file at once.
-    bool append(const FieldDef& field);
+    Status append(const FieldDef& field);
     QString lastError() const { return error_; }
 
 private:
@@ -140,10 +142,10 @@ public:
     QString engineName() const;
     QString location() const;
 
-    bool execute(const QString& jet, const QVariantList& params = {});
+    Status execute(const QString& jet, const QVariantList& params = {});
     // Runs the engine's own SQL untranslated: table definitions of the build
     // tools and the tests.
-    bool executeNative(const QString& sql);
+    Status executeNative(const QString& sql);
     int rowsAffected() const { return changes_; }
     // A table name opens the whole table; anything else is a statement.
     Recordset openRecordset(const QString& sqlOrTable,
@@ -156,13 +158,18 @@ public:
     QStringList tableNames() const;
     bool hasTable(const QString& table) const;
 
-    bool integrityCheck(QString* detail = nullptr);
+    // A damaged database fails with the kind File; *detail gets the
+    // engine's report either way.
+    Status integrityCheck(QString* detail = nullptr);
     const QString& lastError() const { return error_; }
     ErrorKind errorKind() const { return errorKind_; }
+    // The last failure as a value.
+    Status lastStatus() const { return Status(errorKind_, error_); }
 
     // Begins, commits and rolls back nested units of work (savepoints).
-    bool begin();
-    bool commit();
+    Status begin();
+    // A commit that fails rolls its unit of work back.
+    Status commit();
     void rollback();
     int transactionDepth() const { return depth_; }
 
@@ -210,23 +217,29 @@ class Transaction {
 public:
     explicit Transaction(Database& db)
         : db_(db)
-        , active_(db.begin()) {}
+        , begun_(db.begin())
+        , active_(begun_.ok()) {}
     ~Transaction() {
         if (active_) {
             db_.rollback();
         }
     }
-    bool commit() {
+    Status commit() {
         if (!active_) {
-            return false;
+            return begun_.ok() ? Status(ErrorKind::Statement,
+                                        QStringLiteral("トランザクションは終わっています"))
+                               : begun_;
         }
         active_ = false;
         return db_.commit();
     }
     bool active() const { return active_; }
+    // Why the unit of work could not begin.
+    const Status& begun() const { return begun_; }
 
 private:
     Database& db_;
+    Status begun_;
     bool active_;
 };
 

@@ -47,14 +47,14 @@ public:
     const Syntax& syntax() const override { return syntax_; }
     std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
                                   bool namesRowId = true) override;
-    bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
-    bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
-    bool execNative(const QString& sql) override;
+    Status exec(const QString& sql, const QVariantList& params, qint64* changes) override;
+    Status insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
+    Status execNative(const QString& sql) override;
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
-    bool addColumn(const QString& table, const QString& name, int type, int size) override;
-    bool savepoint(int depth) override;
-    bool release(int depth) override;
+    Status addColumn(const QString& table, const QString& name, int type, int size) override;
+    Status savepoint(int depth) override;
+    Status release(int depth) override;
     void rollbackTo(int depth) override;
     bool integrityCheck(QString* detail) override;
     QString location() const override;
