@@ -58,8 +58,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
-        data->execute("update 自社情報 set NAdapter = 'アロハPC1', 着信読込 = '１週間以内分'");
-        data->execute("delete * from 顧客マスタ where 名称 like 'ベンチ登録*'");
+        for (const char* sql :
+             {"update 自社情報 set NAdapter = 'アロハPC1', 着信読込 = '１週間以内分'",
+              "delete * from 顧客マスタ where 名称 like 'ベンチ登録*'"}) {
+            if (core::db::Status st = data->execute(sql); !st) {
+                qFatal("bench data: %s", qPrintable(st.message()));
+            }
+        }
     }
     QString error;
     if (!core::startUp(paths, &error)) {

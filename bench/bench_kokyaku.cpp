@@ -67,8 +67,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         kana->setText("か");
         list.Read顧客一覧();
-        core::workDb()->execute("update w顧客マスタ set チェック = True where rowid in (select rowid "
-                                "from w顧客マスタ order by rowid limit 100)");
+        if (core::db::Status st = core::workDb()->execute(
+                "update w顧客マスタ set チェック = True where rowid in (select rowid "
+                "from w顧客マスタ order by rowid limit 100)");
+            !st) {
+            qFatal("bench: %s", qPrintable(st.message()));
+        }
         list.listModel()->refresh();
         ui::MessageBoxes::script({true});
         deleting.push_back(timed([&] {
@@ -82,8 +86,12 @@ int main(int argc, char** argv) {
     // Outputs of the ticked rows.
     kana->clear();
     list.Read顧客一覧();
-    core::workDb()->execute("update w顧客マスタ set チェック = True where rowid in (select rowid from "
-                            "w顧客マスタ order by rowid limit 1000)");
+    if (core::db::Status st = core::workDb()->execute(
+            "update w顧客マスタ set チェック = True where rowid in (select rowid from "
+            "w顧客マスタ order by rowid limit 1000)");
+        !st) {
+        qFatal("bench: %s", qPrintable(st.message()));
+    }
     std::vector<Run> labels;
     int pages = 0;
     for (int i = 0; i < 3; ++i) {
@@ -99,8 +107,12 @@ int main(int argc, char** argv) {
     figure("1,000 labels to PDF", labels,
            QString("%1 sheets, %2 KB").arg(pages).arg(QFileInfo(dir.filePath("labels.pdf")).size() / 1024));
 
-    core::workDb()->execute("update w顧客マスタ set チェック = True where rowid in (select rowid from "
-                            "w顧客マスタ order by rowid limit 10000)");
+    if (core::db::Status st = core::workDb()->execute(
+            "update w顧客マスタ set チェック = True where rowid in (select rowid from "
+            "w顧客マスタ order by rowid limit 10000)");
+        !st) {
+        qFatal("bench: %s", qPrintable(st.message()));
+    }
     const double before = bench::residentMb();
     double grown = 0;
     std::vector<Run> listPdf;

@@ -113,8 +113,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         list.Clear着信履歴();
         list.Read着信履歴();
-        core::workDb()->execute("update w着信履歴 set チェック = True where rowid in (select "
-                                "rowid from w着信履歴 order by rowid limit 1000)");
+        if (core::db::Status st = core::workDb()->execute(
+                "update w着信履歴 set チェック = True where rowid in (select "
+                "rowid from w着信履歴 order by rowid limit 1000)");
+            !st) {
+            qFatal("bench: %s", qPrintable(st.message()));
+        }
         list.listModel()->refresh();
         ui::MessageBoxes::script({true});
         deleting.push_back(timed([&] {
@@ -125,8 +129,12 @@ int main(int argc, char** argv) {
     figure("delete 1,000 ticked calls and rebuild", deleting);
 
     // 10,000 rows of the list to PDF and into the preview.
-    core::workDb()->execute("delete * from w着信履歴 where rowid not in (select rowid from "
-                            "w着信履歴 order by rowid limit 10000)");
+    if (core::db::Status st = core::workDb()->execute(
+            "delete * from w着信履歴 where rowid not in (select rowid from "
+            "w着信履歴 order by rowid limit 10000)");
+        !st) {
+        qFatal("bench: %s", qPrintable(st.message()));
+    }
     std::vector<Run> pdf, preview;
     int pages = 0;
     for (int i = 0; i < 3; ++i) {

@@ -35,7 +35,12 @@ bool setUp() {
         return false;
     }
     // Every slot of every kind named, so each load fills all 99 rows.
-    core::dataDb()->execute("update コードマスタ set sname = kcode & '-' & code, Cnt = 100 - code");
+    if (core::db::Status st = core::dataDb()->execute(
+            "update コードマスタ set sname = kcode & '-' & code, Cnt = 100 - code");
+        !st) {
+        std::fprintf(stderr, "%s\n", qPrintable(st.message()));
+        return false;
+    }
     ui::MessageBoxes::script();
     return true;
 }

@@ -29,8 +29,12 @@ struct Files {
     void localArea(const QVariant& area) {
         QString error;
         auto db = core::db::Database::open(data, &error);
-        db->execute("update 自社情報 set YubinLocalEriaSw = ?, YubinLocalEria = ?",
-                    {!area.isNull(), area});
+        if (core::db::Status st =
+                db->execute("update 自社情報 set YubinLocalEriaSw = ?, YubinLocalEria = ?",
+                            {!area.isNull(), area});
+            !st) {
+            qFatal("bench data: %s", qPrintable(st.message()));
+        }
     }
 };
 

@@ -36,9 +36,14 @@ core::Paths stressPaths() {
                 qFatal("stress data: %s", qPrintable(error));
             }
             // A plain-comparison twin of the customer names, for the folding figure.
-            db->executeNative("CREATE TABLE plain_names (名称 VARCHAR(50) COLLATE BINARY)");
-            db->executeNative("INSERT INTO plain_names SELECT 名称 FROM 顧客マスタ ORDER BY rowid");
-            db->executeNative("CREATE INDEX plain_names_ix ON plain_names (名称)");
+            for (const char* sql :
+                 {"CREATE TABLE plain_names (名称 VARCHAR(50) COLLATE BINARY)",
+                  "INSERT INTO plain_names SELECT 名称 FROM 顧客マスタ ORDER BY rowid",
+                  "CREATE INDEX plain_names_ix ON plain_names (名称)"}) {
+                if (core::db::Status st = db->executeNative(sql); !st) {
+                    qFatal("stress data: %s", qPrintable(st.message()));
+                }
+            }
             auto work = Database::open(paths.workDb, &error);
             core::createNewTable(*db, *work);
             QFile ready(dir + "/ready");

@@ -7,6 +7,7 @@
 #include "fkeyrow.h"
 #include "fold.h"
 #include "modgojuren.h"
+#include "showmsg.h"
 #include "vxcmdbtn.h"
 #include "worktablemodel.h"
 
@@ -237,7 +238,7 @@ void FrmGojuren::showBusy(bool on) {
 }
 
 void FrmGojuren::Clear顧客参照(bool sw) {
-    work_->execute(QStringLiteral("delete * from w顧客参照"));
+    ui::reportFailure(work_->execute(QStringLiteral("delete * from w顧客参照")));
     refreshGrid();
     if (sw) {
         txtかな_->clear();
@@ -266,14 +267,19 @@ void FrmGojuren::ReadSansyo(const QString& ch) {
     {
         // One unit of work: the emptied list and its new rows land together.
         core::db::Transaction tx(*work_);
-        work_->execute(QStringLiteral("delete * from w顧客参照"));
+        core::db::Status st = work_->execute(QStringLiteral("delete * from w顧客参照"));
         // Appended in reading order; the grid shows the table as stored.
-        work_->execute(QStringLiteral("insert into w顧客参照 (code, 名称, 住所1) "
-                                      "select code,名称,住所1 from %1 where %2 "
-                                      "order by ふりがな, code;")
-                           .arg(customersTable(), tests.join(QStringLiteral(" or "))),
-                       params);
-        tx.commit();
+        if (st) {
+            st = work_->execute(QStringLiteral("insert into w顧客参照 (code, 名称, 住所1) "
+                                               "select code,名称,住所1 from %1 where %2 "
+                                               "order by ふりがな, code;")
+                                    .arg(customersTable(), tests.join(QStringLiteral(" or "))),
+                                params);
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        ui::reportFailure(st); // undone whole: the list stays as it was
     }
     showBusy(false);
     refreshGrid();
@@ -302,11 +308,15 @@ void FrmGojuren::Exec顧客検索() {
                   .arg(quotedDataFile()));
     condition(txt顧客名_, QStringLiteral("名称 like ? "));
     condition(txt住所1_, QStringLiteral("住所1 like ? "));
-    work_->execute(QStringLiteral("insert into w顧客参照 (code, 名称, 住所1) "
-                                  "select code,名称,住所1 from %1%2 order by ふりがな, code;")
-                       .arg(customersTable(), where),
-                   params);
-    tx.commit();
+    core::db::Status st =
+        work_->execute(QStringLiteral("insert into w顧客参照 (code, 名称, 住所1) "
+                                      "select code,名称,住所1 from %1%2 order by ふりがな, code;")
+                           .arg(customersTable(), where),
+                       params);
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st); // undone whole: the list stays as it was
     refreshGrid();
 }
 

@@ -5,6 +5,7 @@
 
 #include "database.h"
 #include "modzipora.h"
+#include "showmsg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ void FmZipora::read市町村() {
     // Emptying and refilling the scratch table is one commit: each commit
     // waits for the disk, and the dialog opens with two of these loads.
     core::db::Transaction tx(*yubin_);
-    yubin_->execute(QStringLiteral("delete * from 市町村名"));
+    core::db::Status st = yubin_->execute(QStringLiteral("delete * from 市町村名"));
     std::vector<ZipRow> kept;
     bool anyRow = false;
     loadGrid(kColumns + QStringLiteral("from 郵便番号 where 県漢字 = ? order by 市町村かな;"),
@@ -59,14 +60,21 @@ void FmZipora::read市町村() {
             }
             previous = r[Col市町村漢字];
             cmb市町村_->addItem(previous);
-            yubin_->execute(
-                QStringLiteral(
-                    "insert into 市町村名 (県漢字, 市町村カナ, 市町村漢字) values (?, ?, ?)"),
-                {r[Col県漢字], r[Col市町村かな], r[Col市町村漢字]});
+            if (st) {
+                st = yubin_->execute(
+                    QStringLiteral(
+                        "insert into 市町村名 (県漢字, 市町村カナ, 市町村漢字) values (?, ?, ?)"),
+                    {r[Col県漢字], r[Col市町村かな], r[Col市町村漢字]});
+            }
         }
         cmb市町村_->setEditText(QString());
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    // The lists on screen come from the rows read; the scratch table
+    // only mirrors them, so a failure there is shown and nothing more.
+    ui::reportFailure(st);
     cmb町名_->clear();
 }
 
@@ -75,7 +83,7 @@ void FmZipora::read町名() {
         return;
     }
     core::db::Transaction tx(*yubin_); // one commit, as for the cities
-    yubin_->execute(QStringLiteral("delete * from 町名"));
+    core::db::Status st = yubin_->execute(QStringLiteral("delete * from 町名"));
     std::vector<ZipRow> kept;
     bool anyRow = false;
     loadGrid(kColumns + QStringLiteral(" from 郵便番号  where 県漢字 = ? and 市町村漢字 = ? "
@@ -90,12 +98,18 @@ void FmZipora::read町名() {
             }
             previous = r[Col町名漢字];
             cmb町名_->addItem(previous);
-            yubin_->execute(QStringLiteral("insert into 町名 (町名漢字, 町名カナ) values (?, ?)"),
-                            {r[Col町名漢字], r[Col町名かな]});
+            if (st) {
+                st = yubin_->execute(
+                    QStringLiteral("insert into 町名 (町名漢字, 町名カナ) values (?, ?)"),
+                    {r[Col町名漢字], r[Col町名かな]});
+            }
         }
         cmb町名_->setEditText(QString());
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     txt郵便番号_->setText(currentGridCode());
 }
 

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "dberror.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -183,11 +185,12 @@ private:
     // nothing was stored and the panel shows the customer as it now is.
     enum class Stored { Nothing, Customer, NumbersAttached, Refused };
     Stored storeCustomer(const QString& name);
-    // False when a number row changed since it was shown (shown: the
-    // versions the panel read; null when the panel showed no such rows).
-    bool entryNumbers(qint32 code, const QString& name,
-                      const std::vector<std::pair<QString, QString>>& rows, int firstNo,
-                      const ShownRows* shown = nullptr);
+    // Refused with the changed kind when a number row changed since it was
+    // shown (shown: the versions the panel read; null when the panel showed
+    // no such rows).
+    core::db::Status entryNumbers(qint32 code, const QString& name,
+                                  const std::vector<std::pair<QString, QString>>& rows,
+                                  int firstNo, const ShownRows* shown = nullptr);
     // After a refused write: the customer, or the call, as stored now.
     void showStoredCustomer(qint32 code);
     void showStoredCall(const QDateTime& moment);
@@ -195,7 +198,7 @@ private:
     QVariant logVersion(const QDateTime& moment) const;
     // Whether the incoming-call list carries the calls' versions.
     bool listHasVersions() const;
-    void reEntryCalls(const QString& name, qint32 code);
+    core::db::Status reEntryCalls(const QString& name, qint32 code);
     void showCustomer(const core::CurrentCustomer& c);
 
     // A field of the chains: where Enter or Right and Left move the focus.

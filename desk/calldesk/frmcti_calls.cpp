@@ -186,8 +186,9 @@ void FrmCti::Entry着信履歴toWork(bool check) {
             }
             fill(rs);
             rs.setField(QStringLiteral("日付"), *t);
-            logged = rs.update();
-            if (!logged && dataDb().errorKind() == core::db::ErrorKind::Changed) {
+            const core::db::Status written = rs.update();
+            logged = written.ok();
+            if (written.kind() == core::db::ErrorKind::Changed) {
                 ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"),
                             QStringLiteral("着信履歴"));
                 showStoredCall(*t);
@@ -224,8 +225,8 @@ void FrmCti::Entry着信履歴toWork(bool check) {
     // above carries a customer's code, so it is never the one deleted, and
     // when its write failed the unregistered row is all the log has.
     if (logged) {
-        dataDb().execute(QStringLiteral("delete * from 着信履歴 where 日付 = ? and code = 0"),
-                         {*t});
+        ui::reportFailure(dataDb().execute(
+            QStringLiteral("delete * from 着信履歴 where 日付 = ? and code = 0"), {*t}));
     }
 }
 
@@ -246,7 +247,8 @@ void FrmCti::Entry着信履歴toMaster() {
     QList<QDateTime> refused;
     QHash<QDateTime, QVariant> written;
     core::db::Transaction tx(dataDb());
-    for (; !rows.eof(); rows.moveNext()) {
+    core::db::Status st;
+    for (; st && !rows.eof(); rows.moveNext()) {
         const QDateTime t(rows.field(QStringLiteral("日付")).toDateTime().date(),
                           rows.field(QStringLiteral("時間")).toDateTime().time());
         Recordset rs = dataDb().openRecordset(
@@ -270,22 +272,34 @@ void FrmCti::Entry着信履歴toMaster() {
             rs.setField(QStringLiteral("code"), code);
         }
         rs.setField(QStringLiteral("日付"), t);
-        if (rs.update()) {
-            if (versions) {
-                // The row stays marked new: it holds the version it wrote.
-                written.insert(t, rs.field(core::schema::kRowVersion));
+        if (st) {
+            st = rs.update();
+            if (st) {
+                if (versions) {
+                    // The row stays marked new: it holds the version it wrote.
+                    written.insert(t, rs.field(core::schema::kRowVersion));
+                }
+            } else if (st.kind() == core::db::ErrorKind::Changed) {
+                // Another desk's change is kept; the other calls are still written.
+                refused << t;
+                st = {};
             }
-        } else if (dataDb().errorKind() == core::db::ErrorKind::Changed) {
-            refused << t;
         }
     }
     rows.close();
-    tx.commit();
-    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
-        workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
-                         {it.value(), it.key()});
+    if (st) {
+        st = tx.commit();
+    }
+    for (auto it = written.constBegin(); st && it != written.constEnd(); ++it) {
+        st = workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+                              {it.value(), it.key()});
     }
     showPanel(cnMsg_, false);
+    if (!st) {
+        // Undone whole: the list keeps its rows marked new, written back next time.
+        ui::reportFailure(st);
+        return;
+    }
     if (!refused.isEmpty()) {
         QStringList moments;
         for (const QDateTime& t : std::as_const(refused)) {
@@ -371,8 +385,11 @@ void FrmCti::Delete用件() {
                      QStringLiteral("着信履歴"))) {
         return;
     }
-    dataDb().execute(QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
-                     {s.name, *s.moment});
+    if (ui::reportFailure(
+            dataDb().execute(QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
+                             {s.name, *s.moment}))) {
+        return; // the call stays in the log and on the screen
+    }
     const bool moved = callCameSince(s);
     if (!moved) {
         Clear用件();
@@ -389,12 +406,18 @@ void FrmCti::ReEntry着信名称() {
     if (noCustomerCode()) {
         return;
     }
-    reEntryCalls(cmb顧客名_->currentText(), txt顧客コード_->text().toInt());
+    // The customer's earlier calls change together or not at all.
+    core::db::Transaction tx(dataDb());
+    core::db::Status st = reEntryCalls(cmb顧客名_->currentText(), txt顧客コード_->text().toInt());
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
 }
 
-void FrmCti::reEntryCalls(const QString& name, qint32 code) {
+core::db::Status FrmCti::reEntryCalls(const QString& name, qint32 code) {
     if (name.isEmpty() || code == 0) {
-        return;
+        return {};
     }
     QStringList numbers;
     for (Recordset rs = dataDb().openRecordset(
@@ -408,10 +431,15 @@ void FrmCti::reEntryCalls(const QString& name, qint32 code) {
         }
     }
     for (const QString& n : numbers) {
-        dataDb().execute(QStringLiteral("update 着信履歴 set 名称 = ?, code = ? where 電話番号 = ? "
-                                        "and 名称 = '名称未登録'"),
-                         {name, code, n});
+        if (core::db::Status st = dataDb().execute(
+                QStringLiteral("update 着信履歴 set 名称 = ?, code = ? where 電話番号 = ? "
+                               "and 名称 = '名称未登録'"),
+                {name, code, n});
+            !st) {
+            return st;
+        }
     }
+    return {};
 }
 
 void FrmCti::SetComb(const QString& kind) {

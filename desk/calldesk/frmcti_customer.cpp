@@ -326,13 +326,16 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
     }
     Stored stored = Stored::Customer;
     qint32 code = 0;
+    core::db::Status st;
     {
         // The customer, its numbers and the attribution of its earlier calls
         // are stored together or not at all.
         core::db::Transaction tx(dataDb());
         // Taken before anything is read: desks registering at the same
         // moment take turns, and the second finds the first one's customer.
-        dataDb().lockUntilCommit(core::kCustomerCodeLock);
+        if (!dataDb().lockUntilCommit(core::kCustomerCodeLock)) {
+            st = dataDb().lastStatus();
+        }
         Recordset rs = dataDb().openRecordset(
             QStringLiteral("select * from 顧客マスタ where 名称 = ?"), Kind::Dynaset, {name});
         int firstNo = 1;
@@ -371,31 +374,38 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
             rs.setField(QStringLiteral("敬称"), s.敬称);
             rs.setField(QStringLiteral("Email"), s.Email);
             rs.setField(QStringLiteral("顧客メモ"), s.顧客メモ);
-            if (!rs.update() && dataDb().errorKind() == core::db::ErrorKind::Changed) {
+            if (st) {
+                st = rs.update();
+            }
+            if (st.kind() == core::db::ErrorKind::Changed) {
                 stored = Stored::Refused;
             }
         }
         rs.close();
-        if (stored != Stored::Refused && !entryNumbers(code, s.name, s.numbers, firstNo, shown)) {
-            stored = Stored::Refused;
+        if (st) {
+            st = entryNumbers(code, s.name, s.numbers, firstNo, shown);
+            if (st.kind() == core::db::ErrorKind::Changed) {
+                stored = Stored::Refused;
+            }
         }
-        if (stored != Stored::Refused) {
-            // The code is shown for the customer stored, unless another call
-            // has taken the screen meanwhile.
-            if (!callCameSince(s)) {
-                txt顧客コード_->setText(QString::number(code));
-            }
-            if (core::settings().電話名称登録) {
-                for (const auto& [label, number] : s.numbers) {
-                    if (label.isEmpty()) {
-                        break;
-                    }
-                    core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"),
-                                        label);
+        if (st && core::settings().電話名称登録) {
+            for (const auto& [label, number] : s.numbers) {
+                if (label.isEmpty()) {
+                    break;
                 }
+                core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"), label);
             }
-            reEntryCalls(s.name, code);
-            tx.commit();
+        }
+        if (st) {
+            st = reEntryCalls(s.name, code);
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        // The code is shown for the customer stored, unless another call
+        // has taken the screen meanwhile.
+        if (st && !callCameSince(s)) {
+            txt顧客コード_->setText(QString::number(code));
         }
         // A refused registration leaves the transaction uncommitted: nothing
         // of it is stored, and the other desk's change stays whole.
@@ -408,6 +418,9 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
             showStoredCustomer(code);
         }
         return stored;
+    }
+    if (ui::reportFailure(st)) {
+        stored = Stored::Nothing; // rolled back whole: the panel keeps what was typed
     }
     Read着信データ();
     if (callCameSince(s)) {
@@ -442,9 +455,17 @@ void FrmCti::Delete顧客() {
     }
     {
         core::db::Transaction tx(dataDb());
-        dataDb().execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
-        dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ?"), {name});
-        tx.commit();
+        core::db::Status st =
+            dataDb().execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
+        if (st) {
+            st = dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ?"), {name});
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        if (ui::reportFailure(st)) {
+            return; // rolled back: the customer and its numbers stay together
+        }
     }
     SetComb(QStringLiteral("顧客"));
     if (callsTaken_ != calls) {

@@ -213,14 +213,16 @@ bool FrmCti::arrive(const QString& number, std::optional<QDateTime> logged, bool
                 rs.setField(QStringLiteral("名称"), name);
                 rs.setField(QStringLiteral("code"), listedCode);
                 rs.setField(QStringLiteral("新規"), true);
-                added = rs.update();
+                // No box in the middle of a call: the log below takes the
+                // call whether or not its list row was written.
+                added = rs.update().ok();
             }
         }
         rebuilt = rebuilt && workDb().execute(QStringLiteral("delete * from w着信表示")) &&
                   workDb().execute(QStringLiteral("insert into w着信表示 select * from "
                                                   "w着信表示ソート order by 日付時間 DESC;"));
         if (rebuilt) {
-            rebuilt = listTx.commit();
+            rebuilt = listTx.commit().ok();
         }
     }
     if (added && rebuilt) {
@@ -252,7 +254,9 @@ bool FrmCti::arrive(const QString& number, std::optional<QDateTime> logged, bool
     // unregistered): the row follows it, so that closing writes back the same.
     if (!logged && rebuilt && added && written.isValid() &&
         written.toLongLong() != listedCode.toLongLong()) {
-        workDb().execute(
+        // No box in the middle of a call: a row left with the old code is
+        // written back as the log already holds it, so nothing is lost.
+        (void)workDb().execute(
             QStringLiteral("update w着信表示 set code = ? where 日付時間 = ? and 新規 = True"),
             {written, moment});
         refreshList();

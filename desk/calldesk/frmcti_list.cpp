@@ -106,8 +106,7 @@ void FrmCti::setCurrentListRow(int row) {
 
 void FrmCti::Read着信データ() {
     core::db::Transaction tx(workDb());
-    workDb().execute(QStringLiteral("delete * from w着信表示"));
-    justArrived().clear(); // every row now comes from the log
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w着信表示"));
     const QString period = core::settings().着信読込;
     QDate first = QDate::currentDate();
     if (period == QStringLiteral("３日以内分")) {
@@ -124,16 +123,25 @@ void FrmCti::Read着信データ() {
             versions = versions || core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion);
         }
     }
-    workDb().execute(
-        QStringLiteral(
-            "insert into w着信表示 (日付, code, 日付時間, 時間, 名称, 電話番号, 用件1, 用件2, "
-            "用件メモ, 担当, 済, 新規%2) select substr(日付, 1, 10) & ' 00:00:00', code, 日付, "
-            "'1899-12-30 ' & substr(日付, 12, 8), 名称, 電話番号, 用件1, 用件2, 用件メモ, 担当, "
-            "済, False%2 from 着信履歴 in '%1' where 日付 > ? order by 日付 DESC;")
-            .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''")),
-                 versions ? QStringLiteral(", rowversion") : QString()),
-        {QDateTime(first, QTime(0, 0))});
-    tx.commit();
+    if (st) {
+        st = workDb().execute(
+            QStringLiteral(
+                "insert into w着信表示 (日付, code, 日付時間, 時間, 名称, 電話番号, 用件1, 用件2, "
+                "用件メモ, 担当, 済, 新規%2) select substr(日付, 1, 10) & ' 00:00:00', code, 日付, "
+                "'1899-12-30 ' & substr(日付, 12, 8), 名称, 電話番号, 用件1, 用件2, 用件メモ, 担当, "
+                "済, False%2 from 着信履歴 in '%1' where 日付 > ? order by 日付 DESC;")
+                .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''")),
+                     versions ? QStringLiteral(", rowversion") : QString()),
+            {QDateTime(first, QTime(0, 0))});
+    }
+    if (st) {
+        st = tx.commit();
+    }
+    if (st) {
+        justArrived().clear(); // every row now comes from the log
+    }
+    // Undone whole: the list keeps its rows, those not yet logged included.
+    ui::reportFailure(st);
     QCoreApplication::processEvents();
     refreshList();
     setCurrentListRow(0);

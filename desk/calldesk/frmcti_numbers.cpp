@@ -95,20 +95,33 @@ void FrmCti::refreshNumbers() {
 
 void FrmCti::Clear電話番号() {
     core::db::Transaction tx(workDb());
-    workDb().execute(QStringLiteral("delete * from w電話番号"));
-    for (int i = 0; i < 10; ++i) {
-        workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話番号"));
+    for (int i = 0; st && i < 10; ++i) {
+        st = workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     refreshNumbers();
 }
 
 void FrmCti::ReadTelName() {
-    workDb().execute(QStringLiteral("delete * from w電話名称"));
-    workDb().execute(
-        QStringLiteral("insert into w電話名称 select sname from コードマスタ in '%1' where kcode = "
-                       "'電話名称' order by code;")
-            .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''"))));
+    // The names' pick list is refilled whole or left as it was.
+    core::db::Transaction tx(workDb());
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話名称"));
+    if (st) {
+        st = workDb().execute(
+            QStringLiteral(
+                "insert into w電話名称 select sname from コードマスタ in '%1' where kcode = "
+                "'電話名称' order by code;")
+                .arg(
+                    QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''"))));
+    }
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
 }
 
 void FrmCti::Read電話番号() {
@@ -117,21 +130,21 @@ void FrmCti::Read電話番号() {
         return;
     }
     core::db::Transaction tx(workDb());
-    workDb().execute(QStringLiteral("delete * from w電話番号"));
+    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話番号"));
     int rows = 0;
     // Every stored number's version is kept, also beyond the ten shown: a
     // grid row of the same phone name stands for it when stored.
     QHash<QString, QVariant> versions;
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
-         !rs.eof(); rs.moveNext()) {
+         st && !rs.eof(); rs.moveNext()) {
         const QVariant label = rs.field(QStringLiteral("電話名称"));
         const QVariant number = rs.field(QStringLiteral("電話番号"));
         versions.insert(numberKey(text(label), text(number)),
                         rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
                                                                : QVariant());
         if (rows < 10) {
-            workDb().execute(
+            st = workDb().execute(
                 QStringLiteral("insert into w電話番号 (電話名称, 電話番号) values (?, ?)"),
                 {label, number});
             ++rows;
@@ -142,10 +155,13 @@ void FrmCti::Read電話番号() {
         shown_ = {code, {}, {}};
     }
     shown_.numbers = versions;
-    for (; rows < 10; ++rows) {
-        workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
+    for (; st && rows < 10; ++rows) {
+        st = workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     refreshNumbers();
 }
 
@@ -160,7 +176,14 @@ void FrmCti::Entry電話番号() {
         rows.emplace_back(text(row.field(QStringLiteral("電話名称"))),
                           text(row.field(QStringLiteral("電話番号"))));
     }
-    entryNumbers(txt顧客コード_->text().toInt(), cmb顧客名_->currentText(), rows, 1);
+    // The numbers are stored together or not at all.
+    core::db::Transaction tx(dataDb());
+    core::db::Status st =
+        entryNumbers(txt顧客コード_->text().toInt(), cmb顧客名_->currentText(), rows, 1);
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
 }
 
 QHash<QString, QVariant> FrmCti::numberVersions(const QString& name) {
@@ -176,11 +199,11 @@ QHash<QString, QVariant> FrmCti::numberVersions(const QString& name) {
     return versions;
 }
 
-bool FrmCti::entryNumbers(qint32 code, const QString& name,
-                          const std::vector<std::pair<QString, QString>>& rows, int firstNo,
-                          const ShownRows* shown) {
+core::db::Status FrmCti::entryNumbers(qint32 code, const QString& name,
+                                      const std::vector<std::pair<QString, QString>>& rows,
+                                      int firstNo, const ShownRows* shown) {
     if (code == 0) {
-        return true;
+        return {};
     }
     // Rows this save writes count as shown at the version it leaves them
     // at: two grid rows of one phone name end as one row, as before.
@@ -216,7 +239,7 @@ bool FrmCti::entryNumbers(qint32 code, const QString& name,
                 // A stored row of this name the panel did not show was
                 // added by another desk since: it is not written over.
                 if (!wasShown) {
-                    return false;
+                    return core::db::Status(core::db::ErrorKind::Changed, QStringLiteral("他の端末が変更しました"));
                 }
                 rs.expectVersion(expected.value(key));
             }
@@ -224,7 +247,7 @@ bool FrmCti::entryNumbers(qint32 code, const QString& name,
             // A row the panel showed that is gone now was deleted or
             // renamed by another desk: it does not come back.
             if (wasShown) {
-                return false;
+                return core::db::Status(core::db::ErrorKind::Changed, QStringLiteral("他の端末が変更しました"));
             }
             rs = dataDb().openRecordset(QStringLiteral("電話番号"), Kind::Dynaset);
             rs.addNew();
@@ -234,16 +257,15 @@ bool FrmCti::entryNumbers(qint32 code, const QString& name,
         rs.setField(QStringLiteral("名称"), name);
         rs.setField(QStringLiteral("電話名称"), label);
         rs.setField(QStringLiteral("電話番号"), number);
-        if (!rs.update()) {
-            if (dataDb().errorKind() == core::db::ErrorKind::Changed) {
-                return false;
-            }
-        } else if (shown) {
+        if (core::db::Status st = rs.update(); !st) {
+            return st;
+        }
+        if (shown) {
             expected.insert(key, existed ? rs.field(core::schema::kRowVersion) : QVariant(0));
         }
         ++counter;
     }
-    return true;
+    return {};
 }
 
 void FrmCti::DeleteLine電話番号() {
@@ -254,15 +276,20 @@ void FrmCti::DeleteLine電話番号() {
                      QStringLiteral("指定された電話番号"))) {
         return;
     }
-    if (!s.name.isEmpty()) {
-        dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ? and 電話番号 = ?"),
-                         {s.name, s.gridNumber});
+    if (!s.name.isEmpty() &&
+        ui::reportFailure(dataDb().execute(
+            QStringLiteral("delete * from 電話番号 where 名称 = ? and 電話番号 = ?"),
+            {s.name, s.gridNumber}))) {
+        return; // the number stays, in the file and in the grid
     }
     // The grid now shows another caller's numbers: none of them goes.
     if (callCameSince(s)) {
         return;
     }
-    workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"), {s.gridNumber});
+    // The grid row of a number gone from the file; a work table that
+    // refuses shows the row until the grid is next read.
+    (void)workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"),
+                           {s.gridNumber});
     refreshNumbers();
 }
 

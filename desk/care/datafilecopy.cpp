@@ -42,7 +42,7 @@ CopyOutcome putBack(const QString& why) {
 }
 
 CopyOutcome replaceDataFile(const QString& incoming);
-CopyOutcome readIntoServer(const QString& incoming, const QString& source);
+CopyOutcome readIntoServer(const QString& incoming, const QString& keepDir);
 
 } // namespace
 
@@ -83,7 +83,21 @@ CopyOutcome saveDataFile(const QString& target, const core::db::CopyProgress& pr
     return {};
 }
 
-CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress) {
+QString serverKeepPath(const QString& dir) {
+    // Named by the moment, so an earlier one is never replaced; a second
+    // read within the same second gets a number.
+    const QString stem =
+        QStringLiteral("RbCtiData2K-server-%1")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString path = QDir(dir).filePath(stem + QStringLiteral(".mdb"));
+    for (int n = 2; QFileInfo::exists(path); ++n) {
+        path = QDir(dir).filePath(QStringLiteral("%1-%2.mdb").arg(stem).arg(n));
+    }
+    return path;
+}
+
+CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& progress,
+                         const QString& keepDir) {
     const core::Paths& p = core::paths();
     if (isFileInUse(source)) {
         return {CopyOutcome::Refused, FileKind::Data, {}};
@@ -127,7 +141,8 @@ CopyOutcome readDataFile(const QString& source, const core::db::CopyProgress& pr
     }
 
     if (core::office::currentMode().office) {
-        return readIntoServer(incoming, source);
+        return readIntoServer(incoming,
+                              keepDir.isEmpty() ? QFileInfo(source).absolutePath() : keepDir);
     }
 
     // From here on no event runs until a data database is in place again.
@@ -142,22 +157,30 @@ namespace {
 // On the office server the file's business data replaces the server's in
 // one transaction; the server's data as it was is kept beside the chosen
 // file first, as a data file any desk can read.
-CopyOutcome readIntoServer(const QString& incoming, const QString& source) {
+CopyOutcome readIntoServer(const QString& incoming, const QString& keepDir) {
     QString error;
     auto copy = core::db::Database::open(incoming, &error);
     if (!copy) {
         QFile::remove(incoming);
         return {CopyOutcome::Failed, FileKind::Data, error};
     }
+    // An older file gains the fields it lacks before its rows are taken.
     core::createNewTable(*copy, *core::workDb());
-    const QString keep = QFileInfo(source).dir().filePath(
-        QStringLiteral("RbCtiData2K-server-%1.mdb")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     CopyOutcome outcome;
-    if (!core::db::exportDataFile(*core::dataDb(), keep, nullptr, &error)) {
+    if (!core::isCurrentSchema(*copy)) {
+        outcome = {CopyOutcome::Failed, FileKind::Data,
+                   copy->lastError().isEmpty()
+                       ? QStringLiteral("データファイルを新しい形式にできません")
+                       : copy->lastError()};
+    } else if (const QString keep = serverKeepPath(keepDir);
+               !core::db::exportDataFile(*core::dataDb(), keep, nullptr, &error)) {
+        // Nothing replaced without the server's data kept first.
         outcome = {CopyOutcome::Failed, FileKind::Data, error};
     } else if (!core::db::replaceBusinessData(*core::dataDb(), *copy, nullptr, &error)) {
         outcome = {CopyOutcome::Failed, FileKind::Data, error};
+        outcome.kept = keep;
+    } else {
+        outcome.kept = keep;
     }
     copy.reset();
     QFile::remove(incoming);
@@ -199,7 +222,9 @@ CopyOutcome replaceDataFile(const QString& incoming) {
     }
     // The replaced file stays beside it: a file read in by mistake costs no data.
     core::installDataDb(std::move(data));
-    return {};
+    CopyOutcome done;
+    done.kept = backupPath();
+    return done;
 }
 
 } // namespace

@@ -12,31 +12,25 @@ struct Statement {
     QVariantList params;
 };
 
-// A file that cannot be written as a whole (damaged, full, read-only, held
-// by another program) undoes the command. Any other failure concerns that
-// statement alone, and the next one is still tried.
-bool fileFailed(core::db::Database& data) {
-    using core::db::ErrorKind;
-    const ErrorKind kind = data.errorKind();
-    return kind == ErrorKind::File || kind == ErrorKind::ConnectionLost ||
-           kind == ErrorKind::Changed;
-}
-
 Deleted run(core::db::Database& data, const QList<Statement>& statements) {
     if (!data.isOpen()) {
         return {false, QStringLiteral("データベースが閉じています")};
     }
     core::db::Transaction tx(data);
     if (!tx.active()) {
-        return {false, data.lastError()};
+        return {false, tx.begun().message()};
     }
     for (const Statement& s : statements) {
-        if (!data.execute(s.sql, s.params) && fileFailed(data)) {
-            return {false, data.lastError()}; // rolled back as tx goes
+        // A file that cannot be written as a whole (damaged, full,
+        // read-only, held by another program) or a server gone undoes the
+        // command. Any other failure concerns that statement alone (a
+        // table an older file lacks), and the next one is still tried.
+        if (core::db::Status st = data.execute(s.sql, s.params); !st && st.lostUnitOfWork()) {
+            return {false, st.message()}; // rolled back as tx goes
         }
     }
-    if (!tx.commit()) {
-        return {false, data.lastError()};
+    if (core::db::Status st = tx.commit(); !st) {
+        return {false, st.message()};
     }
     return {};
 }

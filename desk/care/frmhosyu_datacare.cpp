@@ -5,6 +5,7 @@
 
 #include "datafilecopy.h"
 #include "jetimport.h"
+#include "office.h"
 #include "paths.h"
 #include "platform.h"
 #include "showmsg.h"
@@ -186,6 +187,11 @@ void FrmHosyu::ReadDataFileFromHdd() {
         ReadJetDataFile(r.path);
         return;
     }
+    // On the server the file replaces every desk's data: asked first.
+    const bool office = core::office::currentMode().office;
+    if (office && !ui::ShowMsg(kCare, QStringLiteral("サーバー置換確認"), r.path)) {
+        return;
+    }
     CopyOutcome out;
     {
         CopyProgressWindow progress(this);
@@ -194,8 +200,13 @@ void FrmHosyu::ReadDataFileFromHdd() {
     const QString dataPath = QDir::toNativeSeparators(core::paths().dataDb);
     switch (out.result) {
     case CopyOutcome::Done:
-        ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("読込み完了"),
-                    dataPath + QStringLiteral(" に"));
+        if (office) {
+            ui::ShowMsg(kCare, QStringLiteral("サーバー読込完了"),
+                        QDir::toNativeSeparators(out.kept));
+        } else {
+            ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("読込み完了"),
+                        dataPath + QStringLiteral(" に"));
+        }
         break;
     case CopyOutcome::Cancelled:
         break;

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <sqlite3.h>
 
 using core::db::Recordset;
 

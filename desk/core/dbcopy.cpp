@@ -296,7 +296,9 @@ QStringList detachFile(Database& db, const QString& path) {
     if (!db.isOpen() || !sqliteHandle(db)) {
         return aliases; // a server keeps no file attached
     }
-    db.executeNative(QStringLiteral("SELECT 1")); // drops the statements kept for reuse
+    // Only drops the statements kept for reuse; a failure leaves them held,
+    // and the detach below then reports nothing worse than before.
+    (void)db.executeNative(QStringLiteral("SELECT 1"));
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(sqliteHandle(db), "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -331,7 +333,8 @@ void attachAgain(Database& db, const QString& path, const QStringList& aliases) 
         }
         sqlite3_finalize(st);
     }
-    db.executeNative(QStringLiteral("SELECT 1")); // reads the attached tables afresh
+    // Reads the attached tables afresh; on failure the next statement does.
+    (void)db.executeNative(QStringLiteral("SELECT 1"));
 }
 
 bool sameFile(const QString& a, const QString& b) {

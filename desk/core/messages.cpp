@@ -59,8 +59,8 @@ constexpr Row kRows[] = {
     // The maintenance screen's own: why a file is not read as the data file,
     // and what became of a copy or a settings save that failed.
     {u"データ保守", u"旧形式", u"", true,
-     u" は Jet 形式のデータベースファイルです。この形式は読み込めません。",
-     u"読込できません", MsgStyle::Warning},
+     u" は Jet 形式のデータベースファイルです。この形式は読み込めません。", u"読込できません",
+     MsgStyle::Warning},
     {u"データ保守", u"空ファイル", u"", true,
      u" は空のファイルです。データファイルではないため読み込めません。", u"読込できません",
      MsgStyle::Warning},
@@ -89,6 +89,13 @@ constexpr Row kRows[] = {
      MsgStyle::Warning},
     {u"データ保守", u"上書き確認", u"", true, u" は既にあります。置き換えますか", u"上書きの確認",
      MsgStyle::ConfirmDefaultNo},
+    // Reading a data file into the office server replaces every desk's data.
+    {u"データ保守", u"サーバー置換確認", u"サーバーのデータを ", true,
+     u" の内容で置き換えます。現在のサーバーのデータは、選んだファイルと同じフォルダにデータファイ"
+     u"ルとして残します。よろしいですか",
+     u"読込の確認", MsgStyle::ConfirmDefaultNo},
+    {u"データ保守", u"サーバー読込完了", u"サーバーに読込みしました。\n以前のデータは ", true,
+     u" に残してあります。", u"読込完了", MsgStyle::Notice},
     {u"データ保守", u"コピー失敗", u"", true,
      u"\nコピーできませんでした。コピー先のファイルは元のままです。", u"コピーできません",
      MsgStyle::Warning},
@@ -131,6 +138,9 @@ constexpr Row kRows[] = {
      u"印刷エラー", MsgStyle::Warning},
     {u"印刷", u"保存失敗", u"", true, u" に保存できませんでした。保存先を確認してください。",
      u"印刷エラー", MsgStyle::Warning},
+    // A write the data or work database refused; the unit of work was undone.
+    {u"データ", u"書込失敗", u"データを書き込めませんでした。変更は取り消されました。\n", true, u"",
+     u"データベースエラー", MsgStyle::Warning},
 };
 
 } // namespace

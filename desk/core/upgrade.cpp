@@ -24,10 +24,14 @@ bool isCurrentSchema(db::Database& data) {
 
 namespace {
 
-void addMissingFields(db::Database& data, db::Database& work) {
-    work.execute(QStringLiteral("delete * from 更新テーブル名"));
-    work.execute(QStringLiteral(
-        "insert into 更新テーブル名 select distinct テーブル名 from テーブル更新情報 "));
+// False when a field could not be worked out or made: the file is then
+// left unstamped, so the next start tries again.
+bool addMissingFields(db::Database& data, db::Database& work) {
+    if (!work.execute(QStringLiteral("delete * from 更新テーブル名")) ||
+        !work.execute(QStringLiteral(
+            "insert into 更新テーブル名 select distinct テーブル名 from テーブル更新情報 "))) {
+        return false;
+    }
 
     QStringList tables;
     for (db::Recordset rs = work.openRecordset(QStringLiteral("select * from 更新テーブル名"));
@@ -39,7 +43,9 @@ void addMissingFields(db::Database& data, db::Database& work) {
     // killed process leaves the file as it was.
     db::Transaction tx(data);
     for (const QString& table : tables) {
-        work.execute(QStringLiteral("update テーブル更新情報 set 存在 = False"));
+        if (!work.execute(QStringLiteral("update テーブル更新情報 set 存在 = False"))) {
+            return false;
+        }
         db::TableDef def = data.tableDef(table);
         if (!def.exists()) {
             continue; // the upgrade never creates a table
@@ -50,9 +56,9 @@ void addMissingFields(db::Database& data, db::Database& work) {
                     "select * from テーブル更新情報 where テーブル名 = ? and フィールド名 = ?"),
                 db::Recordset::Kind::Dynaset, {table, f.name});
             if (row.isOpen() && !row.eof()) {
-                row.edit();
-                row.setField(QStringLiteral("存在"), true);
-                row.update();
+                if (!row.edit() || !row.setField(QStringLiteral("存在"), true) || !row.update()) {
+                    return false;
+                }
             }
         }
         db::Recordset missing = work.openRecordset(
@@ -66,15 +72,19 @@ void addMissingFields(db::Database& data, db::Database& work) {
             if (type == schema::Text) {
                 field.allowZeroLength = true;
             }
-            def.append(field); // a field that cannot be made is skipped
+            // A field the engine refuses is skipped; a failing file or
+            // server undoes them all.
+            if (db::Status st = def.append(field); !st && st.lostUnitOfWork()) {
+                return false;
+            }
         }
     }
-    tx.commit();
+    return tx.commit().ok();
 }
 
 // Tables that came with later versions are made whole from the schema when
 // the file lacks them; the catalogue only ever adds fields.
-void createAddedTables(db::Database& data) {
+bool createAddedTables(db::Database& data) {
     db::Transaction tx(data);
     // An office's server takes its own spelling of the tables.
     const bool server = data.engineName() == QLatin1String("PostgreSQL");
@@ -87,11 +97,11 @@ void createAddedTables(db::Database& data) {
             server ? schema::pgCreateStatements(*table) : schema::createStatements(*table);
         for (const QString& statement : statements) {
             if (!data.executeNative(statement)) {
-                return; // rolled back: the next start tries again
+                return false; // rolled back: the next start tries again
             }
         }
     }
-    tx.commit();
+    return tx.commit().ok();
 }
 
 // ---- 2.19: the line sources' rows of the adapter table ----
@@ -99,7 +109,7 @@ void createAddedTables(db::Database& data) {
 // the IP phone line get their rows there, with the serial defaults the
 // shipped table has (the tests hold the two alike), so that picking them on
 // the settings screen brings the right line settings.
-void addLineSourceAdapters(db::Database& data) {
+bool addLineSourceAdapters(db::Database& data) {
     struct Row {
         int no;
         const char* model;
@@ -110,13 +120,15 @@ void addLineSourceAdapters(db::Database& data) {
         const QString model = QString::fromUtf8(r.model);
         if (data.scalar(QStringLiteral("select count(*) from 通信マスタ where NAdapter = ?"),
                         {model})
-                .toInt() == 0) {
-            data.execute(QStringLiteral("insert into 通信マスタ (No, TA, NAdapter, パリティ, "
-                                        "データビット, ボーレート, ポート番号, ストップビット) "
-                                        "values (?, ?, ?, 'なし', 8, ?, 1, 1)"),
-                         {r.no, model, model, r.baud});
+                    .toInt() == 0 &&
+            !data.execute(QStringLiteral("insert into 通信マスタ (No, TA, NAdapter, パリティ, "
+                                         "データビット, ボーレート, ポート番号, ストップビット) "
+                                         "values (?, ?, ?, 'なし', 8, ?, 1, 1)"),
+                          {r.no, model, model, r.baud})) {
+            return false;
         }
     }
+    return true;
 }
 // ---- end of 2.19 ----
 
@@ -151,7 +163,9 @@ void addListVersions(db::Database& work) {
             has = has || fold::key(f.name) == fold::key(schema::kRowVersion);
         }
         if (!has) {
-            def.append(def.createField(schema::kRowVersion, schema::Long, 0));
+            // A list without the column still works; its rows are then written
+            // back without the version check, as on an older file.
+            (void)def.append(def.createField(schema::kRowVersion, schema::Long, 0));
         }
     }
 }
@@ -177,16 +191,20 @@ void setInitialSettings(db::Recordset& rs) {
 }
 
 void createNewTable(db::Database& data, db::Database& work) {
+    bool whole = true;
     bool versionsAdded = true;
     if (!isCurrentSchema(data)) {
-        addMissingFields(data, work);
-        if (data.hasTable(QStringLiteral("通信マスタ"))) {
-            addLineSourceAdapters(data);
+        whole = addMissingFields(data, work);
+        if (whole && data.hasTable(QStringLiteral("通信マスタ"))) {
+            whole = addLineSourceAdapters(data);
         }
         versionsAdded = addRowVersions(data);
     }
-    createAddedTables(data);
+    whole = createAddedTables(data) && whole;
     addListVersions(work);
+    if (!whole) {
+        return; // unstamped: callers see an old schema, the next start tries again
+    }
 
     db::Recordset rs =
         data.openRecordset(QStringLiteral("select * from 自社情報"), db::Recordset::Kind::Dynaset);
@@ -194,7 +212,9 @@ void createNewTable(db::Database& data, db::Database& work) {
         return;
     }
     if (rs.eof()) {
-        rs.addNew();
+        if (!rs.addNew()) {
+            return;
+        }
         setInitialSettings(rs);
     } else {
         if (rs.field(QStringLiteral("Version")).toString() == schema::kVersion) {
@@ -206,10 +226,14 @@ void createNewTable(db::Database& data, db::Database& work) {
         if (!versionsAdded) {
             return;
         }
-        rs.edit();
+        if (!rs.edit()) {
+            return;
+        }
     }
     rs.setField(QStringLiteral("Version"), schema::kVersion);
-    rs.update();
+    // A stamp not written leaves the schema reading as old, which every
+    // caller checks with isCurrentSchema().
+    (void)rs.update();
 }
 
 } // namespace core

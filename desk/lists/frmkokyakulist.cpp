@@ -186,7 +186,7 @@ void FrmKokyakuList::setCurrentRow(int row) {
 }
 
 void FrmKokyakuList::Clear顧客一覧() {
-    core::workDb()->execute(QStringLiteral("delete * from w顧客マスタ"));
+    ui::reportFailure(core::workDb()->execute(QStringLiteral("delete * from w顧客マスタ")));
     model_->refresh();
     txtふりがな_->clear();
 }
@@ -195,7 +195,7 @@ void FrmKokyakuList::Read顧客一覧() {
     core::db::Database& work = *core::workDb();
     {
         core::db::Transaction tx(work);
-        work.execute(QStringLiteral("delete * from w顧客マスタ"));
+        core::db::Status st = work.execute(QStringLiteral("delete * from w顧客マスタ"));
         QString sql = QStringLiteral("insert into w顧客マスタ select * from 顧客マスタ  in ") +
                       core::jetsql::quoteText(core::paths().dataDb);
         QVariantList params;
@@ -204,8 +204,13 @@ void FrmKokyakuList::Read顧客一覧() {
             sql += QStringLiteral(" where ふりがな like ?");
             params << txtふりがな_->text() + QLatin1Char('*');
         }
-        work.execute(sql + QStringLiteral(" order by ふりがな,名称;"), params);
-        tx.commit();
+        if (st) {
+            st = work.execute(sql + QStringLiteral(" order by ふりがな,名称;"), params);
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        ui::reportFailure(st); // undone whole: the list stays as it was
     }
     model_->refresh();
     if (model_->rowCount() > 0) {
@@ -215,8 +220,9 @@ void FrmKokyakuList::Read顧客一覧() {
 }
 
 void FrmKokyakuList::OnOff顧客一覧(bool flag) {
-    core::workDb()->execute(QStringLiteral("update w顧客マスタ set チェック = ") +
-                            (flag ? QStringLiteral("True") : QStringLiteral("False")));
+    ui::reportFailure(
+        core::workDb()->execute(QStringLiteral("update w顧客マスタ set チェック = ") +
+                                (flag ? QStringLiteral("True") : QStringLiteral("False"))));
     const int row = currentRow();
     model_->refresh();
     if (row >= 0 && model_->rowCount() > 0) {
@@ -249,7 +255,7 @@ void FrmKokyakuList::Delete顧客マスタ() {
         // exactly its stored name (never one that differs only in width or
         // case). Logged calls stay.
         core::db::Transaction tx(data);
-        bool ok = tx.active();
+        core::db::Status st = tx.begun();
         QList<qint32> tickedCodes;
         for (core::db::Recordset rs = work.openRecordset(
                  QStringLiteral("select * from w顧客マスタ where チェック = True"));
@@ -277,12 +283,18 @@ void FrmKokyakuList::Delete顧客マスタ() {
             }
         }
         for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
-            ok = ok && data.execute(QStringLiteral("delete * from 顧客マスタ where code = ?"), {code}) &&
-                 data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
+            if (st) {
+                st =
+                    data.execute(QStringLiteral("delete * from 顧客マスタ where code = ?"), {code});
+            }
+            if (st) {
+                st = data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
+            }
         }
-        if (ok) {
-            tx.commit();
+        if (st) {
+            st = tx.commit();
         }
+        ui::reportFailure(st); // none of them went
     }
     if (refused) {
         ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("他端末変更"), changed);

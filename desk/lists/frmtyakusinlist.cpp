@@ -332,7 +332,7 @@ void FrmTyakusinList::FormInit() {
 }
 
 void FrmTyakusinList::Clear着信履歴() {
-    core::workDb()->execute(QStringLiteral("delete * from w着信履歴"));
+    ui::reportFailure(core::workDb()->execute(QStringLiteral("delete * from w着信履歴")));
     model_->refresh();
     cmb顧客名_->setEditText(QString());
     cmb担当_->setEditText(QString());
@@ -423,8 +423,9 @@ void FrmTyakusinList::setCurrentRow(int row) {
 }
 
 void FrmTyakusinList::OnOff着信一覧(bool flag) {
-    core::workDb()->execute(QStringLiteral("update w着信履歴 set チェック = ") +
-                            (flag ? QStringLiteral("True") : QStringLiteral("False")));
+    ui::reportFailure(
+        core::workDb()->execute(QStringLiteral("update w着信履歴 set チェック = ") +
+                                (flag ? QStringLiteral("True") : QStringLiteral("False"))));
     const int row = currentRow();
     model_->refresh();
     if (row >= 0) {

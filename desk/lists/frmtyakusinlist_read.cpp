@@ -53,22 +53,30 @@ void FrmTyakusinList::readCalls(const QString& where, const QVariantList& params
     core::db::Database& work = *core::workDb();
     {
         core::db::Transaction tx(work);
-        work.execute(QStringLiteral("delete * from w着信履歴"));
+        core::db::Status st = work.execute(QStringLiteral("delete * from w着信履歴"));
         // One statement copies the calls, newest first; the day is kept as a
         // date alone and the time as its text.
-        work.execute(
-            QStringLiteral("insert into w着信履歴 (チェック, code, 日付時間, 日付, 時間, 名称, "
-                           "用件1, 用件2, 用件メモ, 担当, 済) select False, code, 日付, "
-                           "substr(日付, 1, 10) & ' 00:00:00', substr(日付, 12, 8), 名称, 用件1, "
-                           "用件2, 用件メモ, 担当, 済 from 着信履歴 in '%1'%2 order by 日付 DESC;")
-                .arg(quotedPath(core::paths().dataDb), where),
-            params);
+        if (st) {
+            st = work.execute(
+                QStringLiteral(
+                    "insert into w着信履歴 (チェック, code, 日付時間, 日付, 時間, 名称, "
+                    "用件1, 用件2, 用件メモ, 担当, 済) select False, code, 日付, "
+                    "substr(日付, 1, 10) & ' 00:00:00', substr(日付, 12, 8), 名称, 用件1, "
+                    "用件2, 用件メモ, 担当, 済 from 着信履歴 in '%1'%2 order by 日付 DESC;")
+                    .arg(quotedPath(core::paths().dataDb), where),
+                params);
+        }
         // A call at the same moment as the one listed just before it shows no
         // date. Rows of one copy have consecutive row numbers.
-        work.execute(QStringLiteral(
-            "update w着信履歴 set 日付 = Null where 日付時間 = (select p.日付時間 from "
-            "w着信履歴 as p where p.rowid = w着信履歴.rowid - 1)"));
-        tx.commit();
+        if (st) {
+            st = work.execute(QStringLiteral(
+                "update w着信履歴 set 日付 = Null where 日付時間 = (select p.日付時間 from "
+                "w着信履歴 as p where p.rowid = w着信履歴.rowid - 1)"));
+        }
+        if (st) {
+            st = tx.commit();
+        }
+        ui::reportFailure(st); // undone whole: the list stays as it was
     }
     model_->refresh();
     showBusy(false);
@@ -152,16 +160,16 @@ void FrmTyakusinList::Delete着信履歴() {
     {
         // All ticked calls go, or none of them.
         core::db::Transaction tx(data);
-        bool ok = tx.active();
+        core::db::Status st = tx.begun();
         for (core::db::Recordset rs = work.openRecordset(
                  QStringLiteral("select 名称, 日付時間 from w着信履歴 where チェック = True"));
-             ok && rs.isOpen() && !rs.eof(); rs.moveNext()) {
+             st && rs.isOpen() && !rs.eof(); rs.moveNext()) {
             const QVariant name = rs.field(QStringLiteral("名称"));
             const QVariant when = rs.field(QStringLiteral("日付時間"));
             if (when.isNull()) {
                 continue;
             }
-            ok = name.isNull()
+            st = name.isNull()
                      ? data.execute(QStringLiteral("delete * from 着信履歴 where (名称 is Null or "
                                                    "名称 = '') and 日付 = ?"),
                                     {when})
@@ -169,9 +177,10 @@ void FrmTyakusinList::Delete着信履歴() {
                            QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
                            {name, when});
         }
-        if (ok) {
-            tx.commit();
+        if (st) {
+            st = tx.commit();
         }
+        ui::reportFailure(st); // none of them went
     }
     Read着信履歴();
 }

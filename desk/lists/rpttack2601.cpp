@@ -30,7 +30,8 @@ bool fillLabelRows(core::db::Database& work, const QString& customersSelect) {
     }
     bool ok = true;
     for (int i = 0; ok && i < tackStartPosition(); ++i) {
-        ok = work.execute(QStringLiteral("insert into wタックシール印刷 (code) values (Null)"));
+        ok =
+            work.execute(QStringLiteral("insert into wタックシール印刷 (code) values (Null)")).ok();
     }
     auto text = [](const core::db::Recordset& rs, const char* f) {
         const QVariant v = rs.field(QString::fromUtf8(f));
@@ -39,12 +40,15 @@ bool fillLabelRows(core::db::Database& work, const QString& customersSelect) {
     for (core::db::Recordset rs = work.openRecordset(customersSelect); ok && rs.isOpen() && !rs.eof();
          rs.moveNext()) {
         const QVariant postal = rs.field(QStringLiteral("郵便番号"));
-        ok = work.execute(QStringLiteral("insert into wタックシール印刷 (code, 郵便番号, 名称, 住所1, 住所2) "
-                                         "values (?, ?, ?, ?, ?)"),
-                          {rs.field(QStringLiteral("code")),
-                           postal.isNull() ? QVariant() : QVariant(labelPostalCode(postal.toString())),
-                           labelName(text(rs, "名称"), text(rs, "敬称")), rs.field(QStringLiteral("住所1")),
-                           rs.field(QStringLiteral("住所2"))});
+        ok = work.execute(
+                     QStringLiteral(
+                         "insert into wタックシール印刷 (code, 郵便番号, 名称, 住所1, 住所2) "
+                         "values (?, ?, ?, ?, ?)"),
+                     {rs.field(QStringLiteral("code")),
+                      postal.isNull() ? QVariant() : QVariant(labelPostalCode(postal.toString())),
+                      labelName(text(rs, "名称"), text(rs, "敬称")),
+                      rs.field(QStringLiteral("住所1")), rs.field(QStringLiteral("住所2"))})
+                 .ok();
     }
     return ok && tx.commit();
 }

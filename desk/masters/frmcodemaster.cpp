@@ -65,7 +65,9 @@ FrmCodeMaster::FrmCodeMaster(QWidget* parent)
     Clearコード明細();
     cmb区分_->setCurrentIndex(0);
     Readコードマスタ();
-    tx.commit();
+    // Both steps report their own failure and undo their own rows; what
+    // is left is committed whole.
+    ui::reportFailure(tx.commit());
 }
 
 void FrmCodeMaster::build() {
@@ -175,13 +177,16 @@ QString FrmCodeMaster::kind() const {
 void FrmCodeMaster::Clearコード明細() {
     {
         core::db::Transaction tx(workDb());
-        workDb().execute(QStringLiteral("delete * from wコードマスタ"));
-        for (int i = 0; i < kRows; ++i) {
-            workDb().execute(
+        core::db::Status st = workDb().execute(QStringLiteral("delete * from wコードマスタ"));
+        for (int i = 0; st && i < kRows; ++i) {
+            st = workDb().execute(
                 QStringLiteral("insert into wコードマスタ (code, チェック) values (?, False)"),
                 {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))});
         }
-        tx.commit();
+        if (st) {
+            st = tx.commit();
+        }
+        ui::reportFailure(st);
     }
     model_->refresh();
 }
@@ -199,10 +204,11 @@ void FrmCodeMaster::Readコードマスタ() {
     int stored = 0;
     shownKind_ = k;
     shownRows_.clear();
+    core::db::Status st;
     for (Recordset rs = dataDb().openRecordset(
              QStringLiteral("SELECT * FROM コードマスタ WHERE kcode = ? order by cnt"),
              Kind::Snapshot, {k});
-         !rs.eof(); rs.moveNext()) {
+         st && !rs.eof(); rs.moveNext()) {
         ++stored;
         shownRows_.insert(text(rs.field(QStringLiteral("code"))),
                           {rs.field(QStringLiteral("sname")), rs.field(QStringLiteral("Cnt")),
@@ -211,12 +217,15 @@ void FrmCodeMaster::Readコードマスタ() {
                                : QVariant()});
         // A code outside the 99 rows has no row here; it stays in the
         // table as it is (the save leaves it alone).
-        workDb().execute(
+        st = workDb().execute(
             QStringLiteral("update wコードマスタ set sname = ?, Cnt = ? where code = ?"),
             {rs.field(QStringLiteral("sname")), rs.field(QStringLiteral("Cnt")),
              text(rs.field(QStringLiteral("code")))});
     }
-    tx.commit();
+    if (st) {
+        st = tx.commit();
+    }
+    ui::reportFailure(st);
     model_->refresh();
     if (stored > 0) {
         grid_->setCurrentIndex(model_->index(0, ColName));
@@ -281,7 +290,10 @@ bool FrmCodeMaster::storeKind(const QString& k, QString* error, bool* changed) {
         return false;
     }
     // Two desks saving a kind at once add a code's row once.
-    data.lockUntilCommit(QStringLiteral("コードマスタ"));
+    if (!data.lockUntilCommit(QStringLiteral("コードマスタ"))) {
+        *error = data.lastError();
+        return false;
+    }
     Recordset rows =
         workDb().openRecordset(QStringLiteral("SELECT * FROM wコードマスタ order by 行番号;"));
     if (!rows.isOpen()) {
@@ -372,8 +384,10 @@ void FrmCodeMaster::Deleteコードマスタ() {
                      QStringLiteral("指定されたデータ"))) {
         return;
     }
-    workDb().execute(
-        QStringLiteral("update wコードマスタ set sname = NULL  where チェック = True"));
+    if (ui::reportFailure(workDb().execute(
+            QStringLiteral("update wコードマスタ set sname = NULL  where チェック = True")))) {
+        return;
+    }
     Entryコードマスタ(false);
     model_->refresh();
 }

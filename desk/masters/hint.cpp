@@ -178,7 +178,7 @@ bool Hint::EntryHint() {
             {keys_.formName, keys_.ctlName, keys_.formTitle, txtContents_->toPlainText()})) {
         return false;
     }
-    return tx.commit();
+    return tx.commit().ok();
 }
 
 bool Hint::Deleteヒント() {

@@ -104,8 +104,13 @@ Outcome importData(const QString& uri, const QString& dataDir) {
     }
     Transaction tx(*server);
     if (!tx.active()) {
-        return fail(server->lastError());
+        return fail(tx.begun().message());
     }
+    // Every fault from here on is rolled back whole by the server.
+    const auto undone = [&uri](const QString& why) {
+        return fail(QStringLiteral("取り込めませんでした (サーバー %1 は取り込み前のままです): %2")
+                        .arg(PgBackend::describe(uri), why));
+    };
     Outcome o;
     QStringList tables = businessTables();
     if (work && work->hasTable(QStringLiteral("RbHint"))) {
@@ -117,8 +122,9 @@ Outcome importData(const QString& uri, const QString& dataDir) {
         }
         Database& from = file->hasTable(t) ? *file : *work;
         // The shipped rows of init give way to the file's own.
-        if (!server->execute(QStringLiteral("delete * from [%1]").arg(t))) {
-            return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
+        if (core::db::Status st = server->execute(QStringLiteral("delete * from [%1]").arg(t));
+            !st) {
+            return undone(QStringLiteral("%1: %2").arg(t, st.message()));
         }
         // The rows go in without their indexes, which are made once after:
         // a sorted build instead of a folded key put in its place per row.
@@ -135,7 +141,7 @@ Outcome importData(const QString& uri, const QString& dataDir) {
         }
         qint64 rows = 0;
         if (!core::db::copyTable(from, *server, t, &rows, &error)) {
-            return fail(error);
+            return undone(error);
         }
         if (def && !drops.isEmpty() &&
             !server->executeNative(schema::pgIndexStatements(*def).join(QStringLiteral(";\n")))) {
@@ -146,8 +152,8 @@ Outcome importData(const QString& uri, const QString& dataDir) {
                         .arg(countOf(from, t))
                         .arg(countOf(*server, t));
     }
-    if (!tx.commit()) {
-        return fail(QStringLiteral("取り込みを確定できません: ") + server->lastError());
+    if (core::db::Status st = tx.commit(); !st) {
+        return undone(QStringLiteral("取り込みを確定できません: ") + st.message());
     }
     // Fresh figures for the planner, which would otherwise plan the first
     // statements over tables it still takes for empty. The data is in

@@ -47,15 +47,16 @@ struct Finder {
         core::db::Transaction tx(*data);
         for (const Customer& c : kCustomers) {
             const QString name = QString::fromUtf8(c.name);
-            data->execute(
+            QVERIFY(data->execute(
                 "insert into 顧客マスタ (code, 名称, ふりがな, 住所1) values (?, ?, ?, ?)",
                 {c.code, name, c.kana ? QVariant(QString::fromUtf8(c.kana)) : QVariant(),
-                 QString::fromUtf8(c.address)});
-            data->execute("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (?, 1, "
-                          "?, '会社', ?)",
-                          {c.code, name, QString::fromUtf8(c.number)});
+                 QString::fromUtf8(c.address)}));
+            QVERIFY(data->execute(
+                "insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (?, 1, "
+                "?, '会社', ?)",
+                {c.code, name, QString::fromUtf8(c.number)}));
         }
-        tx.commit();
+        QVERIFY(tx.commit());
     }
     ~Finder() { ClsGojuren::dialogScript() = nullptr; }
 
@@ -343,7 +344,8 @@ private slots:
     // empties list and boxes, and the last list stays in the work table.
     void clearing() {
         Finder f;
-        f.files.work()->execute("insert into w顧客参照 (code, 名称) values (99, '前回の行')");
+        QVERIFY(
+            f.files.work()->execute("insert into w顧客参照 (code, 名称) values (99, '前回の行')"));
         QVERIFY(f.use([](QDialog& d) {
             QVERIFY(QTest::qWaitForWindowActive(&d));
             QCOMPARE(names(d), QStringList{});

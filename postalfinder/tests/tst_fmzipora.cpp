@@ -56,8 +56,8 @@ class TestFmZipora : public QObject {
     }
     const std::vector<ZipRow>& rows() const { return dlg_->grid().rows(); }
     void setLocalArea(bool on, const QVariant& area) {
-        files_->data()->execute("update 自社情報 set YubinLocalEriaSw = ?, YubinLocalEria = ?",
-                                {on, area});
+        QVERIFY(files_->data()->execute(
+            "update 自社情報 set YubinLocalEriaSw = ?, YubinLocalEria = ?", {on, area}));
     }
     void typeInto(const char* name, const QString& keys) {
         QWidget* w = child<QWidget>(name);

@@ -94,7 +94,9 @@ std::unique_ptr<Database> makeFile(const QString& path, schema::File file) {
             }
         }
     }
-    tx.commit();
+    if (core::db::Status st = tx.commit(); !st) {
+        die(st.message());
+    }
     return db;
 }
 
@@ -123,7 +125,9 @@ void finish(std::unique_ptr<Database> db, const QString& tmp, const QString& fin
     if (!db->integrityCheck(&detail)) {
         die(QStringLiteral("%1: %2").arg(tmp, detail));
     }
-    db->executeNative(QStringLiteral("VACUUM"));
+    if (core::db::Status st = db->executeNative(QStringLiteral("VACUUM")); !st) {
+        die(QStringLiteral("%1: %2").arg(tmp, st.message()));
+    }
     db->close();
     QFile::remove(final);
     if (!QFile::rename(tmp, final)) {

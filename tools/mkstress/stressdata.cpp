@@ -48,7 +48,9 @@ QString u(const char* s) {
 
 bool fill(core::db::Database& data, const Size& size, const QDate& lastDay, QString* error) {
     QRandomGenerator rng(20261210);
-    data.executeNative("PRAGMA cache_size = -262144"); // one big write: keep it in memory
+    // One big write: kept in memory. A server refuses the pragma, and only
+    // the speed of the fill depends on it.
+    (void)data.executeNative("PRAGMA cache_size = -262144");
     core::db::Transaction tx(data);
     auto fail = [&] {
         *error = data.lastError();
@@ -124,7 +126,8 @@ bool fill(core::db::Database& data, const Size& size, const QDate& lastDay, QStr
     if (!tx.commit()) {
         return fail();
     }
-    data.executeNative("ANALYZE");
+    // Statistics for the planner; the data are whole without them.
+    (void)data.executeNative("ANALYZE");
     return true;
 }
 

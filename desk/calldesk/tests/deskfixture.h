@@ -42,8 +42,9 @@ struct DeskFixture {
             auto data = files.data();
             auto work = files.work();
             core::createNewTable(*data, *work);
-            data->execute("update 自社情報 set NAdapter = 'アロハPC1', 年号 = '西暦', 着信読込 = "
-                          "'１週間以内分'");
+            QVERIFY(data->execute(
+                "update 自社情報 set NAdapter = 'アロハPC1', 年号 = '西暦', 着信読込 = "
+                "'１週間以内分'"));
             if (prepare) {
                 prepare(*data);
             }
@@ -155,12 +156,13 @@ inline void logCall(core::db::Database& data, const QDateTime& when, int code, c
 
 inline void addCustomer(core::db::Database& data, int code, const QString& name,
                         const QStringList& numbers, const QString& kana = {}) {
-    data.execute("insert into 顧客マスタ (code, 名称, ふりがな, 住所1) values (?, ?, ?, '東京都')",
-                 {code, name, kana.isEmpty() ? name : kana});
+    QVERIFY(data.execute(
+        "insert into 顧客マスタ (code, 名称, ふりがな, 住所1) values (?, ?, ?, '東京都')",
+        {code, name, kana.isEmpty() ? name : kana}));
     int no = 1;
     for (const QString& n : numbers) {
-        data.execute(
+        QVERIFY(data.execute(
             "insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (?, ?, ?, '会社', ?)",
-            {code, no++, name, n});
+            {code, no++, name, n}));
     }
 }

@@ -363,8 +363,9 @@ private slots:
         RingingDesk d;
         QVERIFY(d.start([](core::db::Database& db) {
             addCustomer(db, 7, "既存の客", {"0300000007"}, "きそんのきゃく");
-            db.execute("update 顧客マスタ set 住所2 = '二丁目', Email = 'k@example.jp', 顧客メモ "
-                       "= '大口', 郵便番号 = '1000001', 敬称 = '様' where code = 7");
+            QVERIFY(db.execute(
+                "update 顧客マスタ set 住所2 = '二丁目', Email = 'k@example.jp', 顧客メモ "
+                "= '大口', 郵便番号 = '1000001', 敬称 = '様' where code = 7"));
         }));
         DeskFixture& f = *d.f;
         QVERIFY(d.ring({"0366667777"}, "0366667777"));
@@ -502,9 +503,10 @@ private slots:
         }
         DeskFixture f([](core::db::Database& d) {
             addCustomer(d, 12, "モデムの客", {"0312345678"});
-            d.execute("update 自社情報 set TA = ?, NAdapter = ?, ボーレート = 115200, パリティ = "
-                      "'なし', データビット = 8, ストップビット = 1",
-                      {callerid::models::kModem, callerid::models::kModem});
+            QVERIFY(d.execute(
+                "update 自社情報 set TA = ?, NAdapter = ?, ボーレート = 115200, パリティ = "
+                "'なし', データビット = 8, ストップビット = 1",
+                {callerid::models::kModem, callerid::models::kModem}));
         });
         pointPortAt(f.files.paths, pair.desk);
         f.open();
@@ -535,9 +537,10 @@ private slots:
         QVERIFY2(kamailio.start(), kamailio.log.constData());
         DeskFixture f([](core::db::Database& d) {
             addCustomer(d, 12, "内線の客", {"0312345678"});
-            d.execute("update 自社情報 set TA = ?, NAdapter = ?, SIPサーバー = '127.0.0.1', "
-                      "SIPポート = ?, SIPユーザー = '3', SIP登録 = True",
-                      {callerid::models::kSip, callerid::models::kSip, kamailioPort});
+            QVERIFY(
+                d.execute("update 自社情報 set TA = ?, NAdapter = ?, SIPサーバー = '127.0.0.1', "
+                          "SIPポート = ?, SIPユーザー = '3', SIP登録 = True",
+                          {callerid::models::kSip, callerid::models::kSip, kamailioPort}));
         });
         QString error;
         QVERIFY2(callerid::writeSipPassword(f.files.paths.dataDir, sippeers::kPassword, &error),
@@ -558,9 +561,10 @@ private slots:
     // Nobody at the registrar: the desk says so in red under its panels.
     void unreachableRegistrarIsSaid() {
         DeskFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set TA = ?, NAdapter = ?, SIPサーバー = '127.0.0.1', "
-                      "SIPポート = 55065, SIPユーザー = '3', SIP登録 = True",
-                      {callerid::models::kSip, callerid::models::kSip});
+            QVERIFY(
+                d.execute("update 自社情報 set TA = ?, NAdapter = ?, SIPサーバー = '127.0.0.1', "
+                          "SIPポート = 55065, SIPユーザー = '3', SIP登録 = True",
+                          {callerid::models::kSip, callerid::models::kSip}));
         });
         f.open();
         QTRY_VERIFY_WITH_TIMEOUT(!f.desk->lineStatus().isEmpty(), 12000);
@@ -582,7 +586,7 @@ private slots:
             auto data = files.data();
             auto work = files.work();
             core::createNewTable(*data, *work);
-            data->execute("update 自社情報 set NAdapter = 'アロハPC1'");
+            QVERIFY(data->execute("update 自社情報 set NAdapter = 'アロハPC1'"));
         }
         pointPortAt(files.paths, pair.desk);
         QProcess desk;

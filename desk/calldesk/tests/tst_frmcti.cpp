@@ -37,7 +37,7 @@ private slots:
         QFETCH(QString, period);
         QFETCH(QStringList, listed);
         DeskFixture f([&](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信読込 = ?", {period});
+            QVERIFY(d.execute("update 自社情報 set 着信読込 = ?", {period}));
             logCall(d, today(0), 0, "today 00:00:00", "0311110000"); // exactly midnight: not listed
             logCall(d, today(0, 0, 1), 0, "today 00:00:01", "0311110001");
             logCall(d, daysAgo(2, 10), 0, "2 days ago", "0311110002");
@@ -56,7 +56,7 @@ private slots:
 
     void listDatesFollowTheEraSetting() {
         DeskFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set 年号 = '和暦'");
+            QVERIFY(d.execute("update 自社情報 set 年号 = '和暦'"));
             logCall(d, today(9), 0, "x", "0311112222");
         });
         f.open();
@@ -74,7 +74,7 @@ private slots:
         f.open();
         f.desk->Activate();
         f.desk->close();
-        f.data().execute("delete * from 着信履歴"); // the log changes meanwhile
+        QVERIFY(f.data().execute("delete * from 着信履歴")); // the log changes meanwhile
         f.open();
         QCOMPARE(f.desk->listModel()->rowCount(), 1);
         QCOMPARE(f.listValue(0, "名称").toString(), "朝の電話");
@@ -289,8 +289,9 @@ private slots:
     }
 
     void soundFollowsTheSetting() {
-        DeskFixture f(
-            [](core::db::Database& d) { d.execute("update 自社情報 set 着信サウンド = False"); });
+        DeskFixture f([](core::db::Database& d) {
+            QVERIFY(d.execute("update 自社情報 set 着信サウンド = False"));
+        });
         f.open();
         f.desk->Proc着信("0311112222");
         QVERIFY(f.sounds.isEmpty());
@@ -567,8 +568,9 @@ private slots:
         DeskFixture f([](core::db::Database& d) {
             addCustomer(d, 3, "阿部商店", {"0311112222", "0311113333"}, "あべしょうてん");
             addCustomer(d, 5, "伊藤", {"0322223333"}, "いとう");
-            d.execute("update 顧客マスタ set 郵便番号 = '1000001', 住所2 = '1-2-3', 敬称 = '御中', "
-                      "Email = 'abe@example.jp', 顧客メモ = '常連' where code = 3");
+            QVERIFY(d.execute(
+                "update 顧客マスタ set 郵便番号 = '1000001', 住所2 = '1-2-3', 敬称 = '御中', "
+                "Email = 'abe@example.jp', 顧客メモ = '常連' where code = 3"));
         });
         f.open();
         f.desk->show();
@@ -634,7 +636,7 @@ private slots:
                     b->DoClick();
                 }
             }
-            f.files.data()->execute("delete * from 顧客マスタ where code = 3");
+            QVERIFY(f.files.data()->execute("delete * from 顧客マスタ where code = 3"));
             d.findChild<vx::VxCmdBtn*>("cmd選択")->DoClick();
         };
         f.click("cmd顧客参照");
@@ -721,11 +723,12 @@ private slots:
             twelve << QString("03000000%1").arg(i, 2, 10, QChar('0'));
         }
         DeskFixture f([&](core::db::Database& d) {
-            d.execute("insert into 顧客マスタ (code, 名称) values (1, '多い')");
+            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称) values (1, '多い')"));
             for (int i = 0; i < 12; ++i) {
-                d.execute("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (1, ?, "
-                          "'多い', ?, ?)",
-                          {i + 1, QString("名%1").arg(i), twelve[i]});
+                QVERIFY(d.execute(
+                    "insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (1, ?, "
+                    "'多い', ?, ?)",
+                    {i + 1, QString("名%1").arg(i), twelve[i]}));
             }
         });
         f.open();
@@ -875,7 +878,8 @@ private slots:
         });
         f.open();
         // Two rows edited at the desk, not yet in the log.
-        f.work().execute("update w着信表示 set 用件1 = '後で', 新規 = True where code in (1, 3)");
+        QVERIFY(f.work().execute(
+            "update w着信表示 set 用件1 = '後で', 新規 = True where code in (1, 3)"));
         f.desk->close();
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where 用件1 = '後で'").toInt(), 2);
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 3);
@@ -889,7 +893,7 @@ private slots:
         });
         f.open();
         // Rows without a code (as the intake used to leave them).
-        f.work().execute("update w着信表示 set 用件1 = '後で', 新規 = True, code = Null");
+        QVERIFY(f.work().execute("update w着信表示 set 用件1 = '後で', 新規 = True, code = Null"));
         f.desk->close();
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where 用件1 = '後で'").toInt(), 2);
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴 where code is null").toInt(), 0);
@@ -918,7 +922,7 @@ private slots:
             f.click("cmd着信登録");
         }
         QCOMPARE(f.listValue(0, "新規").toBool(), true);
-        f.data().execute("delete * from 着信履歴 where 日付 > ?", {today(0, 0, 5)});
+        QVERIFY(f.data().execute("delete * from 着信履歴 where 日付 > ?", {today(0, 0, 5)}));
         f.desk->close();
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 1);
     }
@@ -1235,7 +1239,7 @@ private slots:
         f.type("cmb顧客名", "消える");
         QTest::keyClick(memo, Qt::Key_F9);
         QCOMPARE(f.text("cmb顧客名"), "");
-        f.work().execute("update w着信表示 set 用件1 = '閉じる前', 新規 = True");
+        QVERIFY(f.work().execute("update w着信表示 set 用件1 = '閉じる前', 新規 = True"));
         // Esc in the open 担当 list closes the list only.
         auto* staff = f.child<QComboBox>("cmb担当");
         if (staff->count() == 0) {
@@ -1299,7 +1303,8 @@ private slots:
         });
         f.open();
         // An edit not yet written back, then a call whose row the list refuses.
-        f.work().execute("update w着信表示 set 用件1 = '未保存', 新規 = True where code = 1");
+        QVERIFY(
+            f.work().execute("update w着信表示 set 用件1 = '未保存', 新規 = True where code = 1"));
         QVERIFY(refuseWrites(f.work(), "w着信表示", "INSERT", "NEW.電話番号 = '0399999999'"));
         f.desk->Proc着信("0399999999");
         QCOMPARE(f.desk->listModel()->rowCount(), 2);
@@ -1318,7 +1323,7 @@ private slots:
 
     void theRepeatFilterOutlivesTheDesk() {
         DeskFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set NAdapter = 'ナンバーディスプレイアダプタ３０'");
+            QVERIFY(d.execute("update 自社情報 set NAdapter = 'ナンバーディスプレイアダプタ３０'"));
         });
         qint64 now = 0; // the repeat filter's clock, in milliseconds
         desk::FrmCti::decoder().now = [&] { return now; };

@@ -93,8 +93,8 @@ private slots:
         QFETCH(bool, band);
         QFETCH(QString, played);
         PopUpFixture f([&](core::db::Database& d) {
-            d.execute("update 自社情報 set 迷惑電話サウンド = ?",
-                      {sound.isEmpty() ? QVariant() : QVariant(sound)});
+            QVERIFY(d.execute("update 自社情報 set 迷惑電話サウンド = ?",
+                              {sound.isEmpty() ? QVariant() : QVariant(sound)}));
             addCustomer(d, 12, "山田商店", {"0312345678"});
         });
         f.open();
@@ -197,14 +197,16 @@ private slots:
 
     void theCardShowsWithoutTakingTheKeyboard() {
         PopUpFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信フォーム = '簡易画面'");
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
             addCustomer(d, 12, "山田商店", {"0312345678"});
             for (int i = 1; i <= 4; ++i) {
-                d.execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 用件メモ) "
-                          "values (?, 12, '山田商店', '0312345678', ?, ?)",
-                          {today(0).addDays(-i), QString("用件%1").arg(i), QString("メモ%1").arg(i)});
+                QVERIFY(d.execute(
+                    "insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 用件メモ) "
+                    "values (?, 12, '山田商店', '0312345678', ?, ?)",
+                    {today(0).addDays(-i), QString("用件%1").arg(i), QString("メモ%1").arg(i)}));
             }
-            d.execute("insert into 迷惑電話 (電話番号, メモ) values ('0312345678', '要注意')");
+            QVERIFY(
+                d.execute("insert into 迷惑電話 (電話番号, メモ) values ('0312345678', '要注意')"));
         });
         f.open();
         // The operator types in another program's window.
@@ -270,7 +272,9 @@ private slots:
     void theCardAndNoticeNameAMarker() {
         QFETCH(QString, caller);
         QFETCH(QString, shown);
-        PopUpFixture f([](core::db::Database& d) { d.execute("update 自社情報 set 着信フォーム = '簡易画面'"); });
+        PopUpFixture f([](core::db::Database& d) {
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
+        });
         f.open();
         f.desk->Proc着信("0311112222"); // a list to rebuild
         f.desk->Proc着信(caller);
@@ -298,15 +302,17 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, flagged);
         PopUpFixture f([&](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信フォーム = '簡易画面'");
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
             // Earlier calls logged under the marker and under its shown name.
             for (const QString& n : {marker, shown}) {
-                d.execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 用件メモ) "
-                          "values (?, 0, '名称未登録', ?, '苦情', '別の人')",
-                          {today(0).addDays(n == marker ? -1 : -2), n});
+                QVERIFY(
+                    d.execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 用件メモ) "
+                              "values (?, 0, '名称未登録', ?, '苦情', '別の人')",
+                              {today(0).addDays(n == marker ? -1 : -2), n}));
             }
             if (flagged) {
-                d.execute("insert into 迷惑電話 (電話番号, メモ) values (?, '無言')", {marker});
+                QVERIFY(d.execute("insert into 迷惑電話 (電話番号, メモ) values (?, '無言')",
+                                  {marker}));
             }
         });
         f.open();
@@ -329,7 +335,7 @@ private slots:
 
     void cardsStackAndAClickOpensTheDeskOnItsCall() {
         PopUpFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信フォーム = '簡易画面'");
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
             addCustomer(d, 12, "山田商店", {"0312345678"});
         });
         f.open();
@@ -363,7 +369,9 @@ private slots:
     // A busy minute: every card stays on the screen, none over another; a
     // full screen gives up its oldest cards, the newest always shows.
     void manyCardsStayOnTheScreen() {
-        PopUpFixture f([](core::db::Database& d) { d.execute("update 自社情報 set 着信フォーム = '簡易画面'"); });
+        PopUpFixture f([](core::db::Database& d) {
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
+        });
         f.open();
         for (int i = 0; i < 12; ++i) {
             desk::FrmCti::clock() = [i] { return today(11, 0, i * 3); };
@@ -382,7 +390,9 @@ private slots:
     }
 
     void aCardClosesAfterItsTimeOrWithEsc() {
-        PopUpFixture f([](core::db::Database& d) { d.execute("update 自社情報 set 着信フォーム = '簡易画面'"); });
+        PopUpFixture f([](core::db::Database& d) {
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
+        });
         f.open();
         QDateTime now = today(9);
         desk::CardStack::clock() = [&now] { return now; };
@@ -409,7 +419,8 @@ private slots:
     void theNormalScreenBringsTheDeskAndNoCard() {
         QFETCH(QString, form);
         PopUpFixture f([&](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信フォーム = ?", {form.isEmpty() ? QVariant() : QVariant(form)});
+            QVERIFY(d.execute("update 自社情報 set 着信フォーム = ?",
+                              {form.isEmpty() ? QVariant() : QVariant(form)}));
         });
         f.open();
         emit f.desk->intake().restoreWindow();

@@ -225,7 +225,16 @@ void restore(const core::Paths& paths, const QString& dir, QTextStream& out) {
         throw Failure{QStringLiteral("%1: not restored, the current data were kept (%2)")
                           .arg(native(paths.dataDb), f.message)};
     }
+    QString confError;
+    const bool office =
+        !core::office::serverOf(paths.dataDir, &confError).isEmpty() || !confError.isEmpty();
     if (!core::startUp(paths, &error)) {
+        if (office) {
+            // The office's data live on the server: a server that cannot be
+            // reached is no damaged file to set aside, and no local file is
+            // touched.
+            throw Failure{QStringLiteral("%1: not restored, %2").arg(native(paths.dataDir), error)};
+        }
         // A current file that does not open is what a restore is for: it is
         // kept aside and the restored file takes its place. The set is
         // checked first, so a bad set leaves the file where it was.
@@ -257,13 +266,16 @@ void restore(const core::Paths& paths, const QString& dir, QTextStream& out) {
             << Qt::endl;
         return;
     }
+    const QString location = core::dataDb()->location();
     const CopyOutcome outcome = restoreDataFile(set.dataFile);
     core::shutDown();
     switch (outcome.result) {
     case CopyOutcome::Done:
-        out << native(paths.dataDb) << ": restored from " << native(dir)
-            << (QFileInfo::exists(backupPath())
-                    ? QStringLiteral("; the replaced file is kept as ") + native(backupPath())
+        out << (office ? location : native(paths.dataDb)) << ": restored from " << native(dir)
+            << (!outcome.kept.isEmpty() && QFileInfo::exists(outcome.kept)
+                    ? (office ? QStringLiteral("; the replaced data are kept as ")
+                              : QStringLiteral("; the replaced file is kept as ")) +
+                          native(outcome.kept)
                     : QString())
             << Qt::endl;
         return;

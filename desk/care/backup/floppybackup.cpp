@@ -6,6 +6,8 @@
 #include "floppydrive.h"
 #include "lookups.h"
 #include "lzharchive.h"
+#include "office.h"
+#include "paths.h"
 #include "platform.h"
 #include "showmsg.h"
 #include "startup.h"
@@ -83,7 +85,9 @@ QString notTaken(const CopyOutcome& o) {
 } // namespace
 
 CopyOutcome restoreDataFile(const QString& extracted) {
-    return readDataFile(extracted, {});
+    // The extracted file lies in a scratch folder that goes; the server's
+    // data replaced are kept in the data directory instead.
+    return readDataFile(extracted, {}, core::paths().dataDir);
 }
 
 FloppyBackup::FloppyBackup(QString workDir, std::function<QString()> locate,
@@ -335,8 +339,9 @@ void FloppyBackup::DefrostRB(const QString& workDir, const QString& dataFileName
                         ? lzh::extract(archive, scratch.path(), {dataFileName})
                         : lzh::Result::failure(QStringLiteral("作業フォルダを作れません"));
     bool kept = true;
+    CopyOutcome outcome;
     if (r) {
-        const CopyOutcome outcome = restoreDataFile(scratch.filePath(dataFileName));
+        outcome = restoreDataFile(scratch.filePath(dataFileName));
         if (outcome.result != CopyOutcome::Done) {
             r = lzh::Result::failure(notTaken(outcome));
             kept = outcome.result != CopyOutcome::NotPutBack;
@@ -349,11 +354,14 @@ void FloppyBackup::DefrostRB(const QString& workDir, const QString& dataFileName
                        core::MsgStyle::Warning);
         return;
     }
+    // On the server the set's data went there, not into a file.
     QString report = QStringLiteral("[書庫解凍 ＯＫ]") + kCrLf +
-                     QDir::toNativeSeparators(QDir(workDir).filePath(dataFileName));
-    if (QFileInfo::exists(backupPath())) {
+                     (core::office::currentMode().office
+                          ? core::dataDb()->location()
+                          : QDir::toNativeSeparators(QDir(workDir).filePath(dataFileName)));
+    if (!outcome.kept.isEmpty() && QFileInfo::exists(outcome.kept)) {
         report += kCrLf + QStringLiteral("以前のデータは %1 に残してあります。")
-                              .arg(QDir::toNativeSeparators(backupPath()));
+                              .arg(QDir::toNativeSeparators(outcome.kept));
     }
     ui::showNotice(programTitle(), report);
 }

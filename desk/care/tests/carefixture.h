@@ -105,12 +105,12 @@ struct CareFixture {
 
 inline void addCustomer(core::db::Database& data, int code, const QString& name,
                         const QStringList& numbers) {
-    data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (?, ?, ?)",
-                 {code, name, name});
+    QVERIFY(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (?, ?, ?)",
+                         {code, name, name}));
     int no = 1;
     for (const QString& n : numbers) {
-        data.execute("insert into 電話番号 (code, no, 名称, 電話番号) values (?, ?, ?, ?)",
-                     {code, no++, name, n});
+        QVERIFY(data.execute("insert into 電話番号 (code, no, 名称, 電話番号) values (?, ?, ?, ?)",
+                             {code, no++, name, n}));
     }
 }
 

@@ -12,10 +12,11 @@ namespace {
 
 // About 4 MB of calls, so a copy takes many steps.
 void manyCalls(core::db::Database& d) {
-    d.executeNative("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
-                    "12000) INSERT INTO 着信履歴 (日付, code, 名称, 電話番号, 用件メモ, 済) SELECT "
-                    "datetime('2025-01-01', '+' || i || ' minutes'), 0, '名称未登録', "
-                    "printf('03%08d', i), printf('%.*c', 300, 'x'), 0 FROM c");
+    QVERIFY(d.executeNative(
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+        "12000) INSERT INTO 着信履歴 (日付, code, 名称, 電話番号, 用件メモ, 済) SELECT "
+        "datetime('2025-01-01', '+' || i || ' minutes'), 0, '名称未登録', "
+        "printf('03%08d', i), printf('%.*c', 300, 'x'), 0 FROM c"));
 }
 
 int customers(core::db::Database& d) {
@@ -266,7 +267,7 @@ private slots:
         const QString fromData = QString("insert into w顧客参照 (code, 名称, 住所1) select code, "
                                          "名称, 住所1 from 顧客マスタ in '%1'")
                                      .arg(f.files.paths.dataDb);
-        core::workDb()->execute("delete * from w顧客参照");
+        QVERIFY(core::workDb()->execute("delete * from w顧客参照"));
         QVERIFY(core::workDb()->execute(fromData));
         QCOMPARE(core::workDb()->scalar("select count(*) from w顧客参照").toInt(), 2);
 
@@ -279,7 +280,7 @@ private slots:
         QVERIFY(asked[0].directory.endsWith("/RbCtiData2K.mdb"));
         QCOMPARE(f.askedTexts(), QStringList{f.files.paths.dataDb + " に読込みしました。"});
         QCOMPARE(customers(f.data()), 1);
-        core::workDb()->execute("delete * from w顧客参照");
+        QVERIFY(core::workDb()->execute("delete * from w顧客参照"));
         QVERIFY(core::workDb()->execute(fromData));
         QCOMPARE(core::workDb()->scalar("select count(*) from w顧客参照").toInt(), 1);
         // The replaced file stays beside it, whole: a copy read in by
@@ -354,11 +355,12 @@ private slots:
         QVERIFY(core::db::saveSnapshot(f.data(), stuck, {}, nullptr));
         {
             auto d = f.files.open(stuck);
-            d->execute("delete * from 顧客マスタ");
-            d->execute("update 自社情報 set Version = '2.10'");
+            QVERIFY(d->execute("delete * from 顧客マスタ"));
+            QVERIFY(d->execute("update 自社情報 set Version = '2.10'"));
             // The settings row can no longer be stamped.
-            d->executeNative("CREATE TRIGGER no_stamp BEFORE UPDATE ON 自社情報 BEGIN SELECT "
-                             "RAISE(ABORT, 'read-only medium'); END");
+            QVERIFY(
+                d->executeNative("CREATE TRIGGER no_stamp BEFORE UPDATE ON 自社情報 BEGIN SELECT "
+                                 "RAISE(ABORT, 'read-only medium'); END"));
         }
         f.open();
         ui::FileDialogs::script({stuck});

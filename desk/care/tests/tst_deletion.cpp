@@ -169,8 +169,9 @@ private slots:
         QFETCH(bool, pick);
         CareFixture f([](core::db::Database& d) {
             someData(d);
-            d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (7, 'あおば薬局', "
-                      "'あおばやっきょく')");
+            QVERIFY(
+                d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (7, 'あおば薬局', "
+                          "'あおばやっきょく')"));
         });
         f.open();
         f.screen->SetKokyaku("2");
@@ -273,7 +274,7 @@ private slots:
         TestFiles files;
         auto data = files.data();
         someData(*data);
-        data->executeNative("DROP TABLE 着信履歴");
+        QVERIFY(data->executeNative("DROP TABLE 着信履歴"));
         QVERIFY(care::deleteAllKokyaku(*data).ok);
         QCOMPARE(data->scalar("select count(*) from 顧客マスタ").toInt(), 0);
         QCOMPARE(data->scalar("select count(*) from 電話番号").toInt(), 0);

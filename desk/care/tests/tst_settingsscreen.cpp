@@ -19,7 +19,7 @@ class TestSettingsScreen : public QObject {
     Q_OBJECT
 private slots:
     void noSettingsRowShowsTheDefaultAdapterAndRegisteringCreatesTheRow() {
-        CareFixture f([](core::db::Database& d) { d.execute("delete * from 自社情報"); });
+        CareFixture f([](core::db::Database& d) { QVERIFY(d.execute("delete * from 自社情報")); });
         f.open();
         QCOMPARE(f.text("cmbNAdapter"), "アロハPC1");
         QCOMPARE(f.text("cmbTA"), "アロハPC1");
@@ -124,11 +124,11 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, expected);
         CareFixture f([](core::db::Database& d) {
-            d.execute(
+            QVERIFY(d.execute(
                 "update 自社情報 set YubinLocalEria = '東京都', 年号 = '和暦', 着信読込 = "
                 "'３日以内分', ポート番号 = 3, ボーレート = 19200, パリティ = '奇数', "
                 "ストップビット = 2, TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ', NAdapter = 'ＩＮＳメイト "
-                "Ｖ－８ＤＳＵ', 着信サウンドパス = '/tmp/a.wav'");
+                "Ｖ－８ＤＳＵ', 着信サウンドパス = '/tmp/a.wav'"));
         });
         f.open();
         f.type(control.toUtf8().constData(), typed);
@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, picked);
         CareFixture f([&](core::db::Database& d) {
-            d.execute(QString("update 自社情報 set %1 = ?").arg(field), {stored});
+            QVERIFY(d.execute(QString("update 自社情報 set %1 = ?").arg(field), {stored}));
         });
         f.open();
         QCOMPARE(f.text(control.toUtf8().constData()), stored);
@@ -292,8 +292,8 @@ private slots:
 
     void theInfoTabShowsTheLastDeletionOfOldCalls() {
         CareFixture f([](core::db::Database& d) {
-            d.execute("insert into 履歴自動削除記録 (実行日時, 期間, 件数) values "
-                      "(#2026/01/05 00:00:01#, '１ヶ月より前は削除', 1234)");
+            QVERIFY(d.execute("insert into 履歴自動削除記録 (実行日時, 期間, 件数) values "
+                              "(#2026/01/05 00:00:01#, '１ヶ月より前は削除', 1234)"));
         });
         f.open();
         f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
@@ -317,7 +317,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, written);
         CareFixture f([&](core::db::Database& d) {
-            d.execute("update 自社情報 set 受信モード = ?", {stored});
+            QVERIFY(d.execute("update 自社情報 set 受信モード = ?", {stored}));
         });
         f.open();
         QVERIFY(f.checked(shown.toUtf8().constData()));
@@ -328,8 +328,9 @@ private slots:
 
     void nullFieldsShowTheirDefaults() {
         CareFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信サウンド = Null, 着信認識 = Null, NAdapter = Null, "
-                      "TA = Null, パリティ = Null, 着信サウンドパス = Null");
+            QVERIFY(d.execute(
+                "update 自社情報 set 着信サウンド = Null, 着信認識 = Null, NAdapter = Null, "
+                "TA = Null, パリティ = Null, 着信サウンドパス = Null"));
         });
         f.open();
         QVERIFY(f.checked("Chk着信サウンド")); // Null shows on for the sound only
@@ -342,9 +343,10 @@ private slots:
 
     void clearResetsTheScreenButLeavesTheTerminalAdapter() {
         CareFixture f([](core::db::Database& d) {
-            d.execute("update 自社情報 set 着信サウンド = False, 着信認識 = False, TA = "
-                      "'ＩＮＳメイト Ｖ－３０ＤＳＵ', NAdapter = 'ＩＮＳメイト Ｖ－３０ＤＳＵ', "
-                      "受信モード = 3, 年号 = '和暦', YubinLocalEria = '東京都'");
+            QVERIFY(d.execute(
+                "update 自社情報 set 着信サウンド = False, 着信認識 = False, TA = "
+                "'ＩＮＳメイト Ｖ－３０ＤＳＵ', NAdapter = 'ＩＮＳメイト Ｖ－３０ＤＳＵ', "
+                "受信モード = 3, 年号 = '和暦', YubinLocalEria = '東京都'"));
         });
         f.open();
         f.click("cmdクリア");
@@ -363,9 +365,9 @@ private slots:
 
     void leavingTheAdapterBoxLoadsItsDefaults() {
         CareFixture f([](core::db::Database& d) {
-            d.execute(
+            QVERIFY(d.execute(
                 "update 自社情報 set TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ', NAdapter = 'ＩＮＳメイト "
-                "Ｖ－８ＤＳＵ', パリティ = 'なし', データビット = 8");
+                "Ｖ－８ＤＳＵ', パリティ = 'なし', データビット = 8"));
         });
         f.open();
         QCOMPARE(core::settings().パリティ, "なし");
@@ -471,8 +473,8 @@ private slots:
         QFETCH(QString, ta);
         QFETCH(QString, parity);
         CareFixture f([](core::db::Database& d) {
-            d.execute(
-                "update 自社情報 set NAdapter = 'ＩＮＳメイト Ｖ－３０ＤＳＵ', パリティ = '奇数'");
+            QVERIFY(d.execute(
+                "update 自社情報 set NAdapter = 'ＩＮＳメイト Ｖ－３０ＤＳＵ', パリティ = '奇数'"));
         });
         f.open();
         f.type("cmbTA", ta);

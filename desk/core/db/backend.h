@@ -11,21 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "dberror.h"
 #include "listener.h"
 
 namespace core::db {
 
 class Listener;
-
-// What went wrong, as callers need to tell it apart; the message says it
-// in words a user can be shown.
-enum class ErrorKind {
-    None,
-    Statement,      // the statement or its values were refused
-    File,           // the file or disk failed: full, damaged, read-only, locked
-    ConnectionLost, // the server went away
-    Changed,        // another desk changed or locked the rows
-};
 
 struct Column {
     QString name;
@@ -101,11 +92,11 @@ public:
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
                                           bool namesRowId = true) = 0;
     // Runs a statement; *changes gets the rows it touched.
-    virtual bool exec(const QString& sql, const QVariantList& params, qint64* changes) = 0;
+    virtual Status exec(const QString& sql, const QVariantList& params, qint64* changes) = 0;
     // Runs an insert of one row and gives its row identity.
-    virtual bool insert(const QString& sql, const QVariantList& params, qint64* rowId) = 0;
+    virtual Status insert(const QString& sql, const QVariantList& params, qint64* rowId) = 0;
     // The engine's own SQL, possibly several statements: table definitions.
-    virtual bool execNative(const QString& sql) = 0;
+    virtual Status execNative(const QString& sql) = 0;
     // Appends rows to a table (names quoted): next() fills each row's
     // values, in the stored form, until it returns false; *rows gets the
     // count. By default batched multi-row inserts; an engine may have a
@@ -118,7 +109,7 @@ public:
     // The schema under which the database at path is reached; empty with
     // *error set when it cannot be.
     virtual QString attach(const QString& path, QString* error) = 0;
-    virtual bool addColumn(const QString& table, const QString& name, int type, int size) = 0;
+    virtual Status addColumn(const QString& table, const QString& name, int type, int size) = 0;
 
     // Holds the lock of that key until the transaction ends; another
     // connection asking for it waits (with a time-out) until then.
@@ -126,8 +117,8 @@ public:
     // Makes the version column of a table count up at every update.
     virtual bool addRowVersionTrigger(const QString& table) = 0;
 
-    virtual bool savepoint(int depth) = 0;
-    virtual bool release(int depth) = 0;
+    virtual Status savepoint(int depth) = 0;
+    virtual Status release(int depth) = 0;
     virtual void rollbackTo(int depth) = 0;
     // Takes, until the outermost unit of work ends, the lock of that name
     // that lets one desk at a time do a chore shared by all desks; *granted
@@ -167,6 +158,8 @@ public:
         kind_ = kind;
         error_ = message;
     }
+    // The last failure as a value; success when ok.
+    Status status(bool ok) const { return ok ? Status() : Status(kind_, error_); }
 
 private:
     QString error_;

@@ -373,20 +373,20 @@ std::unique_ptr<Cursor> Database::query(const QString& jet, const QVariantList& 
     return cursor;
 }
 
-bool Database::execute(const QString& jet, const QVariantList& params) {
+Status Database::execute(const QString& jet, const QVariantList& params) {
     changes_ = 0;
     if (!isOpen()) {
         setError(QStringLiteral("データベースが閉じています"));
-        return false;
+        return lastStatus();
     }
     Translated tr;
     if (!translate(jet, &tr)) {
-        return false;
+        return lastStatus();
     }
     qint64 changes = 0;
-    if (!backend_->exec(tr.sql, params, &changes)) {
+    if (Status st = backend_->exec(tr.sql, params, &changes); !st) {
         takeBackendError();
-        return false;
+        return st;
     }
     changes_ = int(changes);
     const QString head = tr.sql.left(8).trimmed().toUpper();
@@ -394,20 +394,20 @@ bool Database::execute(const QString& jet, const QVariantList& params) {
         head.startsWith(QLatin1String("DROP"))) {
         schemaChanged();
     }
-    return true;
+    return {};
 }
 
-bool Database::executeNative(const QString& sql) {
+Status Database::executeNative(const QString& sql) {
     if (!isOpen()) {
         setError(QStringLiteral("データベースが閉じています"));
-        return false;
+        return lastStatus();
     }
-    if (!backend_->execNative(sql)) {
+    if (Status st = backend_->execNative(sql); !st) {
         takeBackendError();
-        return false;
+        return st;
     }
     schemaChanged();
-    return true;
+    return {};
 }
 
 QVariant Database::scalar(const QString& jet, const QVariantList& params) {
@@ -457,8 +457,24 @@ TableDef Database::tableDef(const QString& table) {
     return def;
 }
 
-bool Database::integrityCheck(QString* detail) {
-    return isOpen() && backend_->integrityCheck(detail);
+Status Database::integrityCheck(QString* detail) {
+    if (!isOpen()) {
+        setError(QStringLiteral("データベースが閉じています"));
+        return lastStatus();
+    }
+    QString report;
+    if (!backend_->integrityCheck(&report)) {
+        if (detail) {
+            *detail = report;
+        }
+        const QString first = report.section(QLatin1Char('\n'), 0, 0);
+        return Status(ErrorKind::File,
+                      first.isEmpty() ? QStringLiteral("データベースが壊れています") : first);
+    }
+    if (detail) {
+        *detail = report;
+    }
+    return {};
 }
 
 bool Database::lockUntilCommit(const QString& name) {
@@ -501,29 +517,34 @@ bool Database::addRowVersion(const QString& table) {
     return true;
 }
 
-bool Database::begin() {
+Status Database::begin() {
     if (!isOpen()) {
-        return false;
+        setError(QStringLiteral("データベースが閉じています"));
+        return lastStatus();
     }
-    if (!backend_->savepoint(depth_ + 1)) {
+    if (Status st = backend_->savepoint(depth_ + 1); !st) {
         takeBackendError();
-        return false;
+        return st;
     }
     ++depth_;
-    return true;
+    return {};
 }
 
-bool Database::commit() {
-    if (!isOpen() || depth_ == 0) {
-        return false;
+Status Database::commit() {
+    if (!isOpen()) {
+        setError(QStringLiteral("データベースが閉じています"));
+        return lastStatus();
     }
-    if (!backend_->release(depth_)) {
+    if (depth_ == 0) {
+        return Status(ErrorKind::Statement, QStringLiteral("トランザクションが始まっていません"));
+    }
+    if (Status st = backend_->release(depth_); !st) {
         takeBackendError();
         rollback();
-        return false;
+        return st;
     }
     --depth_;
-    return true;
+    return {};
 }
 
 void Database::rollback() {
@@ -582,18 +603,18 @@ FieldDef TableDef::createField(const QString& name, int type, int size) const {
     return {name, type, size, false};
 }
 
-bool TableDef::append(const FieldDef& field) {
+Status TableDef::append(const FieldDef& field) {
     if (!db_ || !exists_ || !db_->isOpen()) {
         error_ = QStringLiteral("テーブル %1 がありません").arg(name_);
-        return false;
+        return Status(ErrorKind::Statement, error_);
     }
-    if (!db_->backend_->addColumn(name_, field.name, field.type, field.size)) {
-        error_ = db_->backend_->lastError();
-        return false;
+    if (Status st = db_->backend_->addColumn(name_, field.name, field.type, field.size); !st) {
+        error_ = st.message();
+        return st;
     }
     db_->schemaChanged();
     fields_.push_back(field);
-    return true;
+    return {};
 }
 
 } // namespace core::db

@@ -4,9 +4,9 @@
 // table definitions. An engine's backend runs beneath (SQLite files, or a
 // PostgreSQL server in office mode); values travel as '?' parameters.
 //
-// Failures never throw: each call reports success, lastError() says what
-// went wrong in words a user can be shown and errorKind() what kind of
-// failure it was.
+// Failures never throw. Calls that write return a Status (dberror.h): its
+// kind and its message in words a user can be shown. Calls that hand back
+// rows or values leave the same in lastStatus() when they fail.
 
 #include <QHash>
 #include <QSet>
@@ -66,6 +66,8 @@ public:
     // Field names with their type codes (0 for a computed column).
     QVector<Column> columns() const;
 
+    // A refused addNew or edit makes the update() that follows refuse too,
+    // so update() tells whether the row was written.
     bool addNew();
     // Starts changing the current row. On a table with a version column
     // (schema::kRowVersion) update() then writes only when the row still has
@@ -77,10 +79,10 @@ public:
     // 0); call after edit().
     void expectVersion(const QVariant& shown);
     bool setField(const QString& name, const QVariant& value);
-    bool update();
+    Status update();
     void cancelUpdate();
     // Deletes the current row of an editable record set.
-    bool remove();
+    Status remove();
 
     // Moves to the first row meeting a Jet criteria text such as
     // "チェック = True "; noMatch() tells when none did (position unchanged).
@@ -112,7 +114,7 @@ public:
     QVector<FieldDef> fields() const { return fields_; }
     FieldDef createField(const QString& name, int type, int size) const;
     // Adds the field to the table in the file at once.
-    bool append(const FieldDef& field);
+    Status append(const FieldDef& field);
     QString lastError() const { return error_; }
 
 private:
@@ -152,10 +154,10 @@ public:
     QString engineName() const;
     QString location() const;
 
-    bool execute(const QString& jet, const QVariantList& params = {});
+    Status execute(const QString& jet, const QVariantList& params = {});
     // Runs the engine's own SQL untranslated: table definitions of the build
     // tools and the tests.
-    bool executeNative(const QString& sql);
+    Status executeNative(const QString& sql);
     int rowsAffected() const { return changes_; }
     // A table name opens the whole table; anything else is a statement.
     Recordset openRecordset(const QString& sqlOrTable,
@@ -168,34 +170,39 @@ public:
     QStringList tableNames() const;
     bool hasTable(const QString& table) const;
 
-    bool integrityCheck(QString* detail = nullptr);
+    // A damaged database fails with the kind File; *detail gets the
+    // engine's report either way.
+    Status integrityCheck(QString* detail = nullptr);
     const QString& lastError() const { return error_; }
     ErrorKind errorKind() const { return errorKind_; }
+    // The last failure as a value.
+    Status lastStatus() const { return Status(errorKind_, error_); }
 
     // Holds a lock of that name until the outermost transaction ends, so
     // that desks taking the next free code take turns; another connection
     // asking waits, with a time-out. Fails outside a transaction.
-    bool lockUntilCommit(const QString& name);
+    [[nodiscard]] bool lockUntilCommit(const QString& name);
     // Gives a table of an older file its version column and the trigger
     // that counts it up (each only where missing).
-    bool addRowVersion(const QString& table);
+    [[nodiscard]] bool addRowVersion(const QString& table);
 
     // Begins, commits and rolls back nested units of work (savepoints).
-    bool begin();
-    bool commit();
+    Status begin();
+    // A commit that fails rolls its unit of work back.
+    Status commit();
     void rollback();
     int transactionDepth() const { return depth_; }
     // Inside a unit of work: takes until its outermost end the lock of that
     // name, so that one desk at a time does a chore all desks share (on the
     // files every other desk is kept off already, so it is always granted).
     // *granted is false when another desk holds it; false when it cannot ask.
-    bool tryUnitLock(const QString& name, bool* granted);
+    [[nodiscard]] bool tryUnitLock(const QString& name, bool* granted);
 
     // An office's server (see Backend): notifications, a connection of its
     // own that waits for them, and connecting again after a loss.
-    bool notify(const QString& channel, const QString& payload);
+    [[nodiscard]] bool notify(const QString& channel, const QString& payload);
     std::unique_ptr<Listener> listener() const;
-    bool reconnect();
+    [[nodiscard]] bool reconnect();
 
 private:
     friend class Recordset;
@@ -241,23 +248,29 @@ class Transaction {
 public:
     explicit Transaction(Database& db)
         : db_(db)
-        , active_(db.begin()) {}
+        , begun_(db.begin())
+        , active_(begun_.ok()) {}
     ~Transaction() {
         if (active_) {
             db_.rollback();
         }
     }
-    bool commit() {
+    Status commit() {
         if (!active_) {
-            return false;
+            return begun_.ok() ? Status(ErrorKind::Statement,
+                                        QStringLiteral("トランザクションは終わっています"))
+                               : begun_;
         }
         active_ = false;
         return db_.commit();
     }
     bool active() const { return active_; }
+    // Why the unit of work could not begin.
+    const Status& begun() const { return begun_; }
 
 private:
     Database& db_;
+    Status begun_;
     bool active_;
 };
 

@@ -71,8 +71,9 @@ ErrorKind kindOfState(const char* state) {
     return ErrorKind::Statement;
 }
 
+// libpq's messages run over several lines; a message here is one line.
 QString trimmedMessage(const char* m) {
-    return QString::fromUtf8(m ? m : "").trimmed();
+    return QString::fromUtf8(m ? m : "").simplified();
 }
 
 } // namespace
@@ -249,8 +250,10 @@ void PgBackend::connectionParams(const QString& conninfo, Params* out) {
 }
 
 QString PgBackend::setUpSql(const QString& schemaName) {
+    // Rows another desk holds are waited for as long as the files wait for
+    // a lock (5 s), then reported as changed by another.
     return QStringLiteral("SET search_path = %1, public; SET DateStyle = ISO, YMD; "
-                          "SET standard_conforming_strings = on")
+                          "SET standard_conforming_strings = on; SET lock_timeout = '5s'")
         .arg(schema::quoteIdent(schemaName));
 }
 
@@ -758,27 +761,27 @@ std::unique_ptr<Cursor> PgBackend::query(const QString& sql, const QVariantList&
     return std::make_unique<PgCursor>(res, namesRowId);
 }
 
-bool PgBackend::exec(const QString& sql, const QVariantList& params, qint64* changes) {
+Status PgBackend::exec(const QString& sql, const QVariantList& params, qint64* changes) {
     *changes = 0;
     bool ok = false;
     auto r = run(sql, params, &ok);
     if (ok) {
         *changes = QByteArray(PQcmdTuples(r->res)).toLongLong();
     }
-    return ok;
+    return status(ok);
 }
 
-bool PgBackend::insert(const QString& sql, const QVariantList& params, qint64* rowId) {
+Status PgBackend::insert(const QString& sql, const QVariantList& params, qint64* rowId) {
     bool ok = false;
     auto r = run(sql + QStringLiteral(" RETURNING rowid"), params, &ok);
     if (ok && PQntuples(r->res) > 0) {
         *rowId = QByteArray(PQgetvalue(r->res, 0, 0)).toLongLong();
     }
-    return ok;
+    return status(ok);
 }
 
-bool PgBackend::execNative(const QString& sql) {
-    return simple(sql);
+Status PgBackend::execNative(const QString& sql) {
+    return status(simple(sql));
 }
 
 QVector<TableSchema> PgBackend::tables(const QString& schemaName) {
@@ -839,10 +842,10 @@ QString PgBackend::attach(const QString& path, QString* error) {
     return {};
 }
 
-bool PgBackend::addColumn(const QString& table, const QString& name, int type, int size) {
-    return simple(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                      .arg(schema::quoteIdent(table), schema::quoteIdent(name),
-                           schema::pgColumnDecl(type, size)));
+Status PgBackend::addColumn(const QString& table, const QString& name, int type, int size) {
+    return status(simple(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                             .arg(schema::quoteIdent(table), schema::quoteIdent(name),
+                                  schema::pgColumnDecl(type, size))));
 }
 
 bool PgBackend::lockUntilCommit(qint64 key) {
@@ -866,21 +869,21 @@ bool PgBackend::addRowVersionTrigger(const QString& table) {
     return simple(ddl.join(QStringLiteral(";\n")));
 }
 
-bool PgBackend::savepoint(int depth) {
+Status PgBackend::savepoint(int depth) {
     if (!simple(depth == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT sp%1").arg(depth))) {
-        return false;
+        return status(false);
     }
     depth_ = depth;
-    return true;
+    return {};
 }
 
-bool PgBackend::release(int depth) {
+Status PgBackend::release(int depth) {
     const bool ok =
         simple(depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE sp%1").arg(depth));
     if (ok) {
         depth_ = depth - 1;
     }
-    return ok;
+    return status(ok);
 }
 
 void PgBackend::rollbackTo(int depth) {

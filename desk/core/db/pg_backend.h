@@ -52,18 +52,18 @@ public:
     const Syntax& syntax() const override { return syntax_; }
     std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
                                   bool namesRowId = true) override;
-    bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
-    bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
-    bool execNative(const QString& sql) override;
+    Status exec(const QString& sql, const QVariantList& params, qint64* changes) override;
+    Status insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
+    Status execNative(const QString& sql) override;
     bool appendRows(const QString& table, const QStringList& columns,
                     const std::function<bool(QVariantList*)>& next, qint64* rows) override;
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
-    bool addColumn(const QString& table, const QString& name, int type, int size) override;
+    Status addColumn(const QString& table, const QString& name, int type, int size) override;
     bool lockUntilCommit(qint64 key) override;
     bool addRowVersionTrigger(const QString& table) override;
-    bool savepoint(int depth) override;
-    bool release(int depth) override;
+    Status savepoint(int depth) override;
+    Status release(int depth) override;
     void rollbackTo(int depth) override;
     bool tryUnitLock(const QString& name, bool* granted) override;
     bool integrityCheck(QString* detail) override;

@@ -35,6 +35,14 @@ bool Recordset::Impl::failFromBackend() {
     return false;
 }
 
+// A call refused before it reached the engine: the statement kind.
+Status Recordset::Impl::refuse(Recordset::Impl* d, const QString& message) {
+    if (d) {
+        d->fail(message);
+    }
+    return Status(ErrorKind::Statement, message);
+}
+
 int Recordset::Impl::indexOf(const QString& name) const {
     if (auto it = byName.constFind(name); it != byName.constEnd()) {
         return *it;
@@ -328,7 +336,7 @@ QVariant Recordset::storedValue(int column) const {
 
 bool Recordset::addNew() {
     if (!d || !d->db || d->kind != Kind::Dynaset) {
-        return d ? d->fail(QStringLiteral("このレコードセットは更新できません")) : false;
+        return Impl::refuse(d.get(), QStringLiteral("このレコードセットは更新できません")).ok();
     }
     d->mode = Impl::Mode::Add;
     d->buffer.clear();
@@ -337,10 +345,12 @@ bool Recordset::addNew() {
 
 bool Recordset::edit() {
     if (!d || !d->db || d->kind != Kind::Dynaset) {
-        return d ? d->fail(QStringLiteral("このレコードセットは更新できません")) : false;
+        return Impl::refuse(d.get(), QStringLiteral("このレコードセットは更新できません")).ok();
     }
     if (eof()) {
-        return d->fail(QStringLiteral("現在のレコードがありません"));
+        // Any earlier edit ends here, so the update() that follows refuses.
+        d->mode = Impl::Mode::None;
+        return Impl::refuse(d.get(), QStringLiteral("現在のレコードがありません")).ok();
     }
     d->mode = Impl::Mode::Edit;
     d->buffer.clear();
@@ -388,12 +398,12 @@ void Recordset::cancelUpdate() {
     }
 }
 
-bool Recordset::update() {
+Status Recordset::update() {
     if (!d || !d->db) {
-        return false;
+        return Impl::refuse(d.get(), QStringLiteral("レコードセットが閉じています"));
     }
     if (d->mode == Impl::Mode::None) {
-        return d->fail(QStringLiteral("AddNew または Edit をせずに Update しました"));
+        return Impl::refuse(d.get(), QStringLiteral("AddNew または Edit をせずに Update しました"));
     }
     QList<int> cols = d->buffer.keys();
     std::sort(cols.begin(), cols.end());
@@ -412,7 +422,7 @@ bool Recordset::update() {
     } else {
         if (cols.isEmpty()) {
             d->mode = Impl::Mode::None;
-            return true;
+            return {};
         }
         QStringList sets;
         for (const QString& n : names) {
@@ -430,15 +440,17 @@ bool Recordset::update() {
     Backend* b = backendOf(*d->db);
     if (d->mode == Impl::Mode::Add) {
         qint64 key = 0;
-        if (!b->insert(sql, values, &key)) {
-            return d->failFromBackend();
+        if (Status st = b->insert(sql, values, &key); !st) {
+            d->failFromBackend();
+            return st;
         }
         d->keys << key;
         d->atBof = false;
     } else {
         qint64 changes = 0;
-        if (!b->exec(sql, values, &changes)) {
-            return d->failFromBackend();
+        if (Status st = b->exec(sql, values, &changes); !st) {
+            d->failFromBackend();
+            return st;
         }
         if (changes == 0 && d->versionColumn >= 0) {
             // Changed (or deleted) by another desk since it was shown: the
@@ -448,34 +460,37 @@ bool Recordset::update() {
                     ->text;
             d->error = message;
             d->db->setError(message, ErrorKind::Changed);
-            return false;
+            return Status(ErrorKind::Changed, message);
         }
     }
     d->mode = Impl::Mode::None;
     d->buffer.clear();
     d->rowLoaded = false;
-    return true;
+    return {};
 }
 
-bool Recordset::remove() {
+Status Recordset::remove() {
     if (!d || !d->db || d->kind != Kind::Dynaset) {
-        return d ? d->fail(QStringLiteral("このレコードセットは更新できません")) : false;
+        return Impl::refuse(d.get(), QStringLiteral("このレコードセットは更新できません"));
     }
     if (eof()) {
-        return d->fail(QStringLiteral("現在のレコードがありません"));
+        return Impl::refuse(d.get(), QStringLiteral("現在のレコードがありません"));
     }
     Backend* b = backendOf(*d->db);
     qint64 changes = 0;
-    if (!b->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d->tableRef, b->syntax().rowId()),
-                 {d->keys[d->pos]}, &changes)) {
-        return d->failFromBackend();
+    if (Status st = b->exec(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d->tableRef, b->syntax().rowId()),
+            {d->keys[d->pos]}, &changes);
+        !st) {
+        d->failFromBackend();
+        return st;
     }
     // The row stays in the key set as a gap: reading it gives Nulls, as a
     // deleted row does, until the cursor moves on.
     d->rowLoaded = false;
     d->mode = Impl::Mode::None;
     d->buffer.clear();
-    return true;
+    return {};
 }
 
 bool Recordset::findFirst(const QString& criteria) {

@@ -49,6 +49,7 @@ struct Recordset::Impl {
     int indexOf(const QString& name) const;
     bool fail(const QString& message);
     bool failFromBackend();
+    static Status refuse(Impl* d, const QString& message);
 };
 
 } // namespace core::db

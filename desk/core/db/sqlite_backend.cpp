@@ -483,15 +483,15 @@ std::unique_ptr<Cursor> SqliteBackend::query(const QString& sql, const QVariantL
     return std::make_unique<SqliteCursor>(this, st);
 }
 
-bool SqliteBackend::exec(const QString& sql, const QVariantList& params, qint64* changes) {
+Status SqliteBackend::exec(const QString& sql, const QVariantList& params, qint64* changes) {
     *changes = 0;
     sqlite3_stmt* st = prepare(sql);
     if (!st) {
-        return false;
+        return status(false);
     }
     if (!bind(st, params)) {
         recycle(st);
-        return false;
+        return status(false);
     }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -503,16 +503,16 @@ bool SqliteBackend::exec(const QString& sql, const QVariantList& params, qint64*
         takeError(rc);
     }
     recycle(st);
-    return ok;
+    return status(ok);
 }
 
-bool SqliteBackend::insert(const QString& sql, const QVariantList& params, qint64* rowId) {
+Status SqliteBackend::insert(const QString& sql, const QVariantList& params, qint64* rowId) {
     qint64 changes = 0;
-    if (!exec(sql, params, &changes)) {
-        return false;
+    if (Status st = exec(sql, params, &changes); !st) {
+        return st;
     }
     *rowId = sqlite3_last_insert_rowid(db_);
-    return true;
+    return {};
 }
 
 bool SqliteBackend::run(const char* sql) {
@@ -526,13 +526,13 @@ bool SqliteBackend::run(const char* sql) {
     return true;
 }
 
-bool SqliteBackend::execNative(const QString& sql) {
+Status SqliteBackend::execNative(const QString& sql) {
     if (!db_) {
         setError(ErrorKind::Statement, QStringLiteral("データベースが閉じています"));
-        return false;
+        return status(false);
     }
     flushIdle(); // the statement may change what they were prepared against
-    return run(sql.toUtf8().constData());
+    return status(run(sql.toUtf8().constData()));
 }
 
 QVector<TableSchema> SqliteBackend::tables(const QString& schema) {
@@ -608,13 +608,13 @@ QString SqliteBackend::attach(const QString& path, QString* error) {
     return alias;
 }
 
-bool SqliteBackend::addColumn(const QString& table, const QString& name, int type, int size) {
+Status SqliteBackend::addColumn(const QString& table, const QString& name, int type, int size) {
     // SQLite always stores a zero-length text; allowing one needs no option.
     const QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                             .arg(schema::quoteIdent(table), schema::quoteIdent(name),
                                  schema::columnDecl(type, size));
     flushIdle();
-    return run(sql.toUtf8().constData());
+    return status(run(sql.toUtf8().constData()));
 }
 
 bool SqliteBackend::lockUntilCommit(qint64) {
@@ -651,12 +651,12 @@ bool SqliteBackend::addRowVersionTrigger(const QString& table) {
     return true;
 }
 
-bool SqliteBackend::savepoint(int depth) {
-    return db_ && run(QStringLiteral("SAVEPOINT sp%1").arg(depth).toUtf8().constData());
+Status SqliteBackend::savepoint(int depth) {
+    return status(db_ && run(QStringLiteral("SAVEPOINT sp%1").arg(depth).toUtf8().constData()));
 }
 
-bool SqliteBackend::release(int depth) {
-    return db_ && run(QStringLiteral("RELEASE sp%1").arg(depth).toUtf8().constData());
+Status SqliteBackend::release(int depth) {
+    return status(db_ && run(QStringLiteral("RELEASE sp%1").arg(depth).toUtf8().constData()));
 }
 
 void SqliteBackend::rollbackTo(int depth) {
@@ -687,7 +687,7 @@ bool SqliteBackend::integrityCheck(QString* detail) {
 
 sqlite3* sqliteHandle(Database& db) {
     auto* b = dynamic_cast<SqliteBackend*>(backendOf(db));
-    return b ? b->handle() : nullptr;
+    return b ? b->db_ : nullptr;
 }
 
 } // namespace core::db

@@ -45,16 +45,16 @@ public:
 
     std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params,
                                   bool namesRowId = true) override;
-    bool exec(const QString& sql, const QVariantList& params, qint64* changes) override;
-    bool insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
-    bool execNative(const QString& sql) override;
+    Status exec(const QString& sql, const QVariantList& params, qint64* changes) override;
+    Status insert(const QString& sql, const QVariantList& params, qint64* rowId) override;
+    Status execNative(const QString& sql) override;
     QVector<TableSchema> tables(const QString& schema) override;
     QString attach(const QString& path, QString* error) override;
-    bool addColumn(const QString& table, const QString& name, int type, int size) override;
+    Status addColumn(const QString& table, const QString& name, int type, int size) override;
     bool lockUntilCommit(qint64 key) override;
     bool addRowVersionTrigger(const QString& table) override;
-    bool savepoint(int depth) override;
-    bool release(int depth) override;
+    Status savepoint(int depth) override;
+    Status release(int depth) override;
     void rollbackTo(int depth) override;
     // The data directory's lock already keeps every other desk off the files.
     bool tryUnitLock(const QString&, bool* granted) override {
@@ -68,11 +68,9 @@ public:
     void close() override;
     bool isOpen() const override { return db_ != nullptr; }
 
-    // The connection itself: for the file copy and the tests of this engine.
-    sqlite3* handle() const { return db_; }
-
 private:
     friend class SqliteCursor;
+    friend sqlite3* sqliteHandle(Database& db);
     SqliteBackend() = default;
     bool setUp(QString* error);
     sqlite3_stmt* prepare(const QString& sql);
@@ -92,7 +90,9 @@ private:
     QMultiHash<QString, sqlite3_stmt*> idle_; // prepared statements ready for reuse
 };
 
-// The SQLite connection beneath a database on the files, or nullptr.
+// The SQLite connection beneath a database on the files, or nullptr: for
+// the file copy and backup code (dbcopy) and this engine's own tests only.
+// Everything else goes through the Database API, which works on both engines.
 sqlite3* sqliteHandle(Database& db);
 
 } // namespace core::db

@@ -133,7 +133,7 @@ bool exportDataFile(Database& from, const QString& target, QStringList* report, 
         (void)from.executeNative(
             QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
         Transaction tx(*out);
-        bool ok = out->executeNative(ddl.join(QStringLiteral(";\n")));
+        bool ok = out->executeNative(ddl.join(QStringLiteral(";\n"))).ok();
         if (!ok) {
             *error = out->lastError();
         }

@@ -18,7 +18,7 @@ void fillCalls(core::db::Database& work, int n) {
             qFatal("%s", qPrintable(work.lastError()));
         }
     }
-    tx.commit();
+    QVERIFY(tx.commit());
 }
 
 } // namespace

@@ -18,7 +18,10 @@ class TestSettings : public QObject {
         TestFiles files;
         auto data = files.data();
         auto work = files.work();
-        data->execute("delete * from 自社情報"); // a row as the upgrade makes it
+        // a row as the upgrade makes it
+        if (core::db::Status st = data->execute("delete * from 自社情報"); !st) {
+            qFatal("%s", qPrintable(st.message()));
+        }
         core::createNewTable(*data, *work);
         if (!sql.isEmpty() && !data->execute(sql, params)) {
             qWarning("%s", qPrintable(data->lastError()));

@@ -96,6 +96,14 @@ void showNotice(const QString& title, const QString& text, core::MsgStyle style)
     present(core::Message{text, title, style});
 }
 
+bool reportFailure(const core::db::Status& status) {
+    if (status) {
+        return false;
+    }
+    ShowMsg(QStringLiteral("データ"), QStringLiteral("書込失敗"), status.message());
+    return true;
+}
+
 bool askOkCancel(const QString& title, const QString& text) {
     return present(core::Message{text, title, core::MsgStyle::OkCancel});
 }

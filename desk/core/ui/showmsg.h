@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "dberror.h"
 #include "messages.h"
 
 class QWidget;
@@ -21,6 +22,10 @@ bool ShowMsg(const QString& category, const QString& kind, const QString& text =
 // A box outside the catalogue (start-up failure, "Oter Error ").
 void showNotice(const QString& title, const QString& text,
                 core::MsgStyle style = core::MsgStyle::Notice);
+
+// A write the database refused, shown with what went wrong; nothing for a
+// success. True when it failed, so callers can stop there.
+bool reportFailure(const core::db::Status& status);
 
 // An OK/Cancel box with the exclamation icon: true for OK; Cancel and
 // closing the box count as Cancel.

@@ -54,9 +54,11 @@ struct EmptyData {
 };
 
 void addCustomer(core::db::Database& db, int code, const QString& name, const QString& number) {
-    db.execute(QStringLiteral("insert into 顧客マスタ (code, 名称) values (?, ?)"), {code, name});
-    db.execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話番号) values (?, 1, ?, ?)"),
-               {code, name, number});
+    QVERIFY(db.execute(QStringLiteral("insert into 顧客マスタ (code, 名称) values (?, ?)"),
+                       {code, name}));
+    QVERIFY(db.execute(
+        QStringLiteral("insert into 電話番号 (code, no, 名称, 電話番号) values (?, 1, ?, ?)"),
+        {code, name, number}));
 }
 
 } // namespace
@@ -272,15 +274,22 @@ void TstCustomerImport::roundTrip() {
     QFETCH(QString, suffix);
     EmptyData from;
     auto& db = *from.db;
-    db.execute(QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, 住所2, 敬称, Email, 顧客メモ) "
-                              "values (1, '㈱①商事', 'まるいち', '0600001', '札幌市, 中央区', 'ビル \"A\"', '様', 'a@example.jp', '一行目\r\n二行目')"));
-    db.execute(QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな) values (2, '髙﨑 ～', 'たかさき')"));
-    db.execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
-                              "(1, 1, '㈱①商事', '会社', '0112345678')"));
-    db.execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
-                              "(1, 2, '㈱①商事', 'FAX', '0112345679')"));
-    db.execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
-                              "(2, 1, '髙﨑 ～', '携帯', '09000001111')"));
+    QVERIFY(
+        db.execute(QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, "
+                                  "住所2, 敬称, Email, 顧客メモ) "
+                                  "values (1, '㈱①商事', 'まるいち', '0600001', '札幌市, 中央区', "
+                                  "'ビル \"A\"', '様', 'a@example.jp', '一行目\r\n二行目')")));
+    QVERIFY(db.execute(QStringLiteral(
+        "insert into 顧客マスタ (code, 名称, ふりがな) values (2, '髙﨑 ～', 'たかさき')")));
+    QVERIFY(db.execute(
+        QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
+                       "(1, 1, '㈱①商事', '会社', '0112345678')")));
+    QVERIFY(db.execute(
+        QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
+                       "(1, 2, '㈱①商事', 'FAX', '0112345679')")));
+    QVERIFY(db.execute(
+        QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
+                       "(2, 1, '髙﨑 ～', '携帯', '09000001111')")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.") + suffix);
     QString error;

@@ -20,16 +20,20 @@ struct Data {
         QString error;
         db = createDataFile(dir.filePath(QStringLiteral("data.mdb")), &error);
         auto& d = *db;
-        d.execute(QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, 顧客メモ) values "
-                                 "(7, '00商店', 'ぜろぜろ', '0010001', '札幌市, 北区', '一行目\r\n\"二\"行目')"));
-        d.execute(QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号) values "
-                                 "(12, '㈱①～', 'まるいち', '0600001')"));
-        d.execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
-                                 "(7, 1, '00商店', '会社', '0112345678'), (7, 2, '00商店', 'FAX', '0012345'), "
-                                 "(12, 1, '㈱①～', null, '09000001111')"));
-        d.execute(QStringLiteral("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件メモ, 済) values "
-                                 "(#2025/12/31 23:59:59#, 7, '00商店', '0112345678', 'メモ, です', true), "
-                                 "(#2000/02/29 08:05:00#, 0, '名称未登録', '999999', null, false)"));
+        QVERIFY(d.execute(QStringLiteral(
+            "insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, 顧客メモ) values "
+            "(7, '00商店', 'ぜろぜろ', '0010001', '札幌市, 北区', '一行目\r\n\"二\"行目')")));
+        QVERIFY(d.execute(
+            QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号) values "
+                           "(12, '㈱①～', 'まるいち', '0600001')")));
+        QVERIFY(d.execute(QStringLiteral(
+            "insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values "
+            "(7, 1, '00商店', '会社', '0112345678'), (7, 2, '00商店', 'FAX', '0012345'), "
+            "(12, 1, '㈱①～', null, '09000001111')")));
+        QVERIFY(d.execute(QStringLiteral(
+            "insert into 着信履歴 (日付, code, 名称, 電話番号, 用件メモ, 済) values "
+            "(#2025/12/31 23:59:59#, 7, '00商店', '0112345678', 'メモ, です', true), "
+            "(#2000/02/29 08:05:00#, 0, '名称未登録', '999999', null, false)")));
     }
 };
 

@@ -70,10 +70,12 @@ void TstImportCommand::files() {
     TestFiles files;
     {
         auto data = files.data();
-        data->execute(QStringLiteral("delete * from 顧客マスタ"));
-        data->execute(QStringLiteral("delete * from 電話番号"));
-        data->execute(QStringLiteral("insert into 顧客マスタ (code, 名称) values (1, '山田商店')"));
-        data->execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話番号) values (1, 1, '山田商店', '0399990000')"));
+        QVERIFY(data->execute(QStringLiteral("delete * from 顧客マスタ")));
+        QVERIFY(data->execute(QStringLiteral("delete * from 電話番号")));
+        QVERIFY(data->execute(
+            QStringLiteral("insert into 顧客マスタ (code, 名称) values (1, '山田商店')")));
+        QVERIFY(data->execute(QStringLiteral("insert into 電話番号 (code, no, 名称, 電話番号) "
+                                             "values (1, 1, '山田商店', '0399990000')")));
     }
     const QByteArray before = hashOf(files.paths.dataDb);
     QTemporaryDir dir;

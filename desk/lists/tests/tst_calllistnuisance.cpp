@@ -28,14 +28,16 @@ private slots:
             int code = 1;
             // code stands for the call; the number as the log holds it.
             for (const char* n : {"0311112222", "非通知", "999999", "0399990000", "公衆電話"}) {
-                data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values (?, ?, "
-                              "'名称未登録', ?, True)",
-                              {QDateTime(QDate(2001, 3, 10 + code), QTime(10, 0)), code,
-                               QString::fromUtf8(n)});
+                QVERIFY(data->execute(
+                    "insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values (?, ?, "
+                    "'名称未登録', ?, True)",
+                    {QDateTime(QDate(2001, 3, 10 + code), QTime(10, 0)), code,
+                     QString::fromUtf8(n)}));
                 ++code;
             }
-            data->execute("insert into 迷惑電話 (電話番号, メモ) values ('0311112222', 'a')");
-            data->execute("insert into 迷惑電話 (電話番号, メモ) values ('999999', 'b')");
+            QVERIFY(
+                data->execute("insert into 迷惑電話 (電話番号, メモ) values ('0311112222', 'a')"));
+            QVERIFY(data->execute("insert into 迷惑電話 (電話番号, メモ) values ('999999', 'b')"));
         }
         QString error;
         QVERIFY2(core::startUp(files.paths, &error), qPrintable(error));
@@ -63,7 +65,8 @@ private slots:
             QCOMPARE(list.listModel()->rowCount(), 5);
             QCOMPARE(redCodes(), (QList<int>{1, 2, 3}));
             // Another desk flags the public telephone; the next read shows it.
-            core::dataDb()->execute("insert into 迷惑電話 (電話番号, メモ) values ('888888', 'c')");
+            QVERIFY(core::dataDb()->execute(
+                "insert into 迷惑電話 (電話番号, メモ) values ('888888', 'c')"));
             list.Read着信履歴();
             QCOMPARE(redCodes(), (QList<int>{1, 2, 3, 5}));
             // The row menu acts on the number of the row's call.

@@ -70,11 +70,13 @@ struct ListFixture {
                 }
             }
             for (int code : {5, 5, 7}) {
-                data->execute("insert into 電話番号 (code, 電話番号) values (?, ?)",
-                              {code, QStringLiteral("03%1").arg(code * 1000000 + qrand())});
+                QVERIFY(
+                    data->execute("insert into 電話番号 (code, 電話番号) values (?, ?)",
+                                  {code, QStringLiteral("03%1").arg(code * 1000000 + qrand())}));
             }
-            data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values (?, 5, '佐藤', '0300000005')",
-                          {QDateTime(QDate(2026, 12, 1), QTime(10, 0))});
+            QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values (?, 5, "
+                                  "'佐藤', '0300000005')",
+                                  {QDateTime(QDate(2026, 12, 1), QTime(10, 0))}));
         }
         QString error;
         if (!core::startUp(files.paths, &error)) {

@@ -68,11 +68,13 @@ struct ListFixture {
             auto data = files.data();
             auto work = files.work();
             core::createNewTable(*data, *work);
-            data->execute("update 自社情報 set 年号 = ?", {nengo});
-            data->execute("update コードマスタ set sname = '山田', cnt = 2 where kcode = '担当' "
-                          "and code = '01'");
-            data->execute("update コードマスタ set sname = '鈴木', cnt = 1 where kcode = '担当' "
-                          "and code = '02'");
+            QVERIFY(data->execute("update 自社情報 set 年号 = ?", {nengo}));
+            QVERIFY(data->execute(
+                "update コードマスタ set sname = '山田', cnt = 2 where kcode = '担当' "
+                "and code = '01'"));
+            QVERIFY(data->execute(
+                "update コードマスタ set sname = '鈴木', cnt = 1 where kcode = '担当' "
+                "and code = '02'"));
             for (const Call& c : kCalls) {
                 if (!data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 担当, 用件1, "
                                    "用件メモ, 済) values (?, ?, ?, '0312345678', ?, ?, ?, ?)",
@@ -215,7 +217,7 @@ void TstFrmTyakusinList::opensEmptyWithItsControls() {
     QCOMPARE(f.child<QComboBox>("cmbチェック検索")->count(), 2);
     QCOMPARE(f.child<QComboBox>("cmb顧客名検索")->currentText(), QString());
     // The previously read work table is emptied by a fresh load.
-    core::workDb()->execute("insert into w着信履歴 (code) values (9)");
+    QVERIFY(core::workDb()->execute("insert into w着信履歴 (code) values (9)"));
     FrmTyakusinList again;
     QCOMPARE(again.listModel()->rowCount(), 0);
 }

@@ -27,11 +27,16 @@ struct Fixture {
     Fixture() {
         {
             auto data = files.data();
-            data->execute("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号) values (1, '山田商店', 'やまだ', '0010001')");
-            data->execute("insert into 顧客マスタ (code, 名称, ふりがな) values (2, '川上', 'かわかみ')");
-            data->execute("insert into 電話番号 (code, no, 名称, 電話番号) values (1, 1, '山田商店', '0311112222')");
-            data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values (#2026/12/01 10:00:00#, 1, '山田商店', '0311112222')");
-            data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values (#2026/12/02 11:00:00#, 0, '名称未登録', '0120000000')");
+            QVERIFY(data->execute("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号) values "
+                                  "(1, '山田商店', 'やまだ', '0010001')"));
+            QVERIFY(data->execute(
+                "insert into 顧客マスタ (code, 名称, ふりがな) values (2, '川上', 'かわかみ')"));
+            QVERIFY(data->execute("insert into 電話番号 (code, no, 名称, 電話番号) values (1, 1, "
+                                  "'山田商店', '0311112222')"));
+            QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values "
+                                  "(#2026/12/01 10:00:00#, 1, '山田商店', '0311112222')"));
+            QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values "
+                                  "(#2026/12/02 11:00:00#, 0, '名称未登録', '0120000000')"));
         }
         QString error;
         if (!core::startUp(files.paths, &error)) {
@@ -124,7 +129,7 @@ void TstListExchange::exportTickedOrAllCustomers() {
     Fixture::click(&list, "cmd読込");
     QCOMPARE(list.listModel()->rowCount(), 2);
     if (tickOne) {
-        core::workDb()->execute("update w顧客マスタ set チェック = True where code = 2");
+        QVERIFY(core::workDb()->execute("update w顧客マスタ set チェック = True where code = 2"));
     }
     Fixture::click(&list, "cmd出力");
     auto* dlg = list.findChild<desk::DlgExport*>();
@@ -154,8 +159,9 @@ void TstListExchange::exportCallsOfTheSearch() {
     Fixture f;
     desk::FrmTyakusinList list;
     // The current search: one of the two calls.
-    core::workDb()->execute("delete * from w着信履歴");
-    core::workDb()->execute("insert into w着信履歴 (チェック, code, 日付時間, 名称) values (False, 0, #2026/12/02 11:00:00#, '名称未登録')");
+    QVERIFY(core::workDb()->execute("delete * from w着信履歴"));
+    QVERIFY(core::workDb()->execute("insert into w着信履歴 (チェック, code, 日付時間, 名称) values "
+                                    "(False, 0, #2026/12/02 11:00:00#, '名称未登録')"));
     Fixture::click(&list, "cmd出力");
     auto* dlg = list.findChild<desk::DlgExport*>();
     QVERIFY(dlg);

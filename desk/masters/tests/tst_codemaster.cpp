@@ -187,8 +187,9 @@ private slots:
         FrmCodeMaster& s = open([](core::db::Database& data) {
             storeName(data, "担当", "03", "山田", 7);
             storeName(data, "担当", "10", "川口");
-            data.execute("insert into コードマスタ (kcode, code, sname, Cnt) values ('担当', 'A1', "
-                         "'外部', 1)");
+            QVERIFY(data.execute(
+                "insert into コードマスタ (kcode, code, sname, Cnt) values ('担当', 'A1', "
+                "'外部', 1)"));
         });
         setCell(0, ColName, "田中");
         ui::MessageBoxes::script({true});

@@ -3,6 +3,8 @@
 // written.
 
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "database.h"
 #include "lookups.h"
@@ -87,9 +89,12 @@ private slots:
         QVERIFY2(o.error.contains("ctioffice init"), qPrintable(o.error));
 
         QVERIFY(office::init(pg.uri(), kShipped, office::kDefaultDeskRole).ok);
+        const office::Outcome fresh = office::check(pg.uri());
         o = office::init(pg.uri(), kShipped, office::kDefaultDeskRole);
         QVERIFY(!o.ok);
         QVERIFY2(o.error.contains("既にテーブルがあります"), qPrintable(o.error));
+        QVERIFY(!o.error.contains('\n'));
+        QCOMPARE(office::check(pg.uri()).report, fresh.report); // the second init wrote nothing
 
         {
             auto data = files.data();
@@ -114,6 +119,22 @@ private slots:
         o = office::check(pg.uri());
         QVERIFY(!o.ok);
         QVERIFY2(o.error.contains("このシステムのものではありません"), qPrintable(o.error));
+        TestFiles files;
+        o = office::importData(pg.uri(), files.paths.dataDir);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.error.contains("このシステムのものではありません"), qPrintable(o.error));
+        QTemporaryDir out;
+        o = office::exportData(pg.uri(), out.filePath("x.mdb"));
+        QVERIFY(!o.ok);
+        QVERIFY(!QFileInfo::exists(out.filePath("x.mdb")));
+        // The other program's database as it was: its one table, nothing added.
+        QString error;
+        QVERIFY2(
+            pg.run(
+                "DO $$ BEGIN IF (SELECT count(*) FROM pg_tables WHERE schemaname = 'public') <> 1 "
+                "THEN RAISE EXCEPTION 'tables were added'; END IF; END $$",
+                &error),
+            qPrintable(error));
     }
 
     void unreachableServerAndWrongCredentials_data() {
@@ -129,10 +150,77 @@ private slots:
     void unreachableServerAndWrongCredentials() {
         QFETCH(QString, uri);
         QFETCH(QString, words);
-        const office::Outcome o = office::check(uri);
+        TestFiles files;
+        QTemporaryDir out;
+        // Every command: one line naming the server and the reason, and
+        // nothing written (no export file, the data file as it was).
+        const QList<std::pair<const char*, office::Outcome>> outcomes = {
+            {"init", office::init(uri, kShipped, office::kDefaultDeskRole)},
+            {"import", office::importData(uri, files.paths.dataDir)},
+            {"export", office::exportData(uri, out.filePath("x.mdb"))},
+            {"check", office::check(uri)},
+        };
+        for (const auto& [command, o] : outcomes) {
+            QVERIFY2(!o.ok, command);
+            QVERIFY2(o.error.contains("接続できません") && o.error.contains(words),
+                     qPrintable(QString::fromUtf8(command) + ": " + o.error));
+            QVERIFY2(!o.error.contains('\n'), command);
+        }
+        QVERIFY(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // The importing connection is cut while its rows travel: the import
+    // says so in one line and the server holds nothing of it, its shipped
+    // rows included.
+    void connectionCutDuringImport() {
+        PgTestDb pg;
+        QVERIFY(pg.ok());
+        QVERIFY(office::init(pg.uri(), kShipped, office::kDefaultDeskRole).ok);
+        const office::Outcome before = office::check(pg.uri());
+        QVERIFY2(before.ok, qPrintable(before.error));
+        TestFiles files;
+        {
+            // Enough calls that the import is still sending rows when cut.
+            auto data = files.data();
+            addCustomers(*data);
+            core::db::Transaction tx(*data);
+            for (int i = 0; i < 20000; ++i) {
+                QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values "
+                                      "(?, 2, 'O''Brien', '0312345678')",
+                                      {QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i * 60)}));
+            }
+            QVERIFY(tx.commit());
+        }
+        // A second connection ends the importing session at its first insert.
+        std::atomic<bool> stop{false};
+        std::atomic<int> cut{0};
+        const QByteArray dbName = QUrl(pg.uri()).path().mid(1).toUtf8();
+        std::thread cutter([&] {
+            PGconn* c = PQconnectdb(qEnvironmentVariable("RBCTI_TEST_PG").toUtf8().constData());
+            const QByteArray sql =
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                dbName +
+                "' AND application_name = 'rbcti' AND query ILIKE 'INSERT INTO%' AND pid <> "
+                "pg_backend_pid()";
+            // Gives up after 60 s: the import would then finish and the test fail.
+            for (int i = 0; i < 60000 && !stop && cut == 0 && PQstatus(c) == CONNECTION_OK; ++i) {
+                PGresult* r = PQexec(c, sql.constData());
+                cut = PQresultStatus(r) == PGRES_TUPLES_OK ? PQntuples(r) : 0;
+                PQclear(r);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            PQfinish(c);
+        });
+        const office::Outcome o = office::importData(pg.uri(), files.paths.dataDir);
+        stop = true;
+        cutter.join();
+        QVERIFY2(cut > 0, "the import ended before it could be cut");
         QVERIFY(!o.ok);
-        QVERIFY2(o.error.contains("接続できません") && o.error.contains(words), qPrintable(o.error));
+        QVERIFY2(o.error.contains("取り込み前のまま"), qPrintable(o.error));
         QVERIFY(!o.error.contains('\n'));
+        const office::Outcome after = office::check(pg.uri());
+        QVERIFY2(after.ok, qPrintable(after.error));
+        QCOMPARE(after.report, before.report);
     }
 };
 

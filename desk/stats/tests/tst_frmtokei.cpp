@@ -54,8 +54,9 @@ struct Fixture {
             auto data = files.data();
             auto work = files.work();
             core::createNewTable(*data, *work);
-            data->execute("update 自社情報 set 年号 = ?", {nengo});
-            data->execute("update コードマスタ set sname = '山田' where kcode = '担当' and code = '01'");
+            QVERIFY(data->execute("update 自社情報 set 年号 = ?", {nengo}));
+            QVERIFY(data->execute(
+                "update コードマスタ set sname = '山田' where kcode = '担当' and code = '01'"));
             const QList<QVariantList> calls = {
                 {at(2019, 4, 29, 10), 1, "A社", "0312345678", "山田", "見積", true},
                 {at(2019, 4, 30, 23), 1, "A社", "0312345678", "山田", "苦情", false},
