@@ -183,7 +183,9 @@ private:
     // numbers attached to a stored customer the panel did not show.
     // Refused: another desk changed the customer since the panel showed it;
     // nothing was stored and the panel shows the customer as it now is.
-    enum class Stored { Nothing, Customer, NumbersAttached, Refused };
+    // Failed: the registration could not take its turn (said so); nothing
+    // was stored and the panel stays as it is.
+    enum class Stored { Nothing, Customer, NumbersAttached, Refused, Failed };
     Stored storeCustomer(const QString& name);
     // Refused with the changed kind when a number row changed since it was
     // shown (shown: the versions the panel read; null when the panel showed

@@ -281,6 +281,9 @@ void FrmCti::RegisterCustomer() {
     }
     const int calls = callsTaken_;
     const Stored stored = storeCustomer(name);
+    if (stored == Stored::Failed) {
+        return; // the panel stays as typed, for another try
+    }
     // The refused customer as stored now, shown again once the name list
     // (which empties the name box) is refilled.
     const qint32 refused = stored == Stored::Refused ? txt顧客コード_->text().toInt() : 0;
@@ -333,8 +336,11 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
         core::db::Transaction tx(dataDb());
         // Taken before anything is read: desks registering at the same
         // moment take turns, and the second finds the first one's customer.
+        // Another desk holding it past the time-out stores nothing here.
         if (!dataDb().lockUntilCommit(core::kCustomerCodeLock)) {
-            st = dataDb().lastStatus();
+            ui::ShowMsg(QStringLiteral("データ保守"), QStringLiteral("登録失敗"),
+                        name + QStringLiteral(": ") + dataDb().lastError());
+            return Stored::Failed;
         }
         Recordset rs = dataDb().openRecordset(
             QStringLiteral("select * from 顧客マスタ where 名称 = ?"), Kind::Dynaset, {name});

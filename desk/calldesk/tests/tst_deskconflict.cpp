@@ -98,6 +98,33 @@ private slots:
         QCOMPARE(other->scalar(check).toString(), kept);
     }
 
+    // Another desk holds the turn to take a new code for longer than the
+    // wait allows: this desk's registration stores nothing, says so, and
+    // keeps what was typed; once the turn is free it goes through.
+    void registrationWithoutItsTurnStoresNothing() {
+        DeskFixture f([](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
+        f.open();
+        auto other = f.files.data();
+        auto hold = std::make_unique<core::db::Transaction>(*other);
+        QVERIFY(other->lockUntilCommit(core::kCustomerCodeLock));
+        f.type("cmb顧客名", "新規 商会");
+        f.type("txt住所1", "横浜市");
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        const QStringList asked = askedTexts();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.last().startsWith("新規 商会: ") && asked.last().endsWith("登録できませんでした。"),
+                 qPrintable(asked.last()));
+        QCOMPARE(f.text("cmb顧客名"), "新規 商会");
+        QCOMPARE(f.text("txt住所1"), "横浜市");
+        QVERIFY(hold->commit());
+        hold.reset();
+        QCOMPARE(other->scalar("select count(*) from 顧客マスタ where 名称 = '新規 商会'").toInt(), 0);
+        ui::MessageBoxes::script({true});
+        f.click("cmd登録");
+        QCOMPARE(other->scalar("select code from 顧客マスタ where 名称 = '新規 商会'").toInt(), 13);
+    }
+
     // Registering the same customer twice from one desk is no conflict: the
     // desk's own write leaves the panel at the new versions.
     void ownWritesAreNoConflict() {

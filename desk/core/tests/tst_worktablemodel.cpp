@@ -54,8 +54,10 @@ private slots:
         QVERIFY(work->execute("insert into w着信表示 (code, 名称) values (1, 'A')"));
         core::WorkTableModel model(*work, "w着信表示", {}, {}, nullptr, core::WorkTableModel::Load::Later);
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(model.columnCount(), 12);
+        // Every field of the table, the call's version last.
+        QCOMPARE(model.columnCount(), 13);
         QCOMPARE(model.columnOf("新規"), 11);
+        QCOMPARE(model.columnOf("rowversion"), 12);
         QCOMPARE(model.fieldType(11), 1);
         QVERIFY(model.refresh());
         QCOMPARE(model.rowCount(), 1);
