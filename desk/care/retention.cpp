@@ -121,7 +121,12 @@ void RetentionSchedule::start() {
 
 void RetentionSchedule::runNow() {
     if (core::db::Database* db = data_ ? data_() : nullptr) {
-        runRetention(*db, setting_ ? setting_() : QString(), clock()());
+        // Nothing was deleted; the next start or midnight tries again, and
+        // the Info tab still names the last run that did.
+        if (runRetention(*db, setting_ ? setting_() : QString(), clock()()) ==
+            RetentionOutcome::Failed) {
+            qWarning("履歴自動削除: %s", qPrintable(db->lastError()));
+        }
     }
 }
 

@@ -160,10 +160,13 @@ bool readDayHours(Database& data, const Where& w, QVector<DayHour>* out, QString
 }
 
 // The registered customers who called most, by customer code: whole
-// numbers group far faster than folded names.
+// numbers group far faster than folded names. The name is any one the
+// calls were logged under, picked as stored: picking by the fold would
+// compare folded names on every call.
 bool readTopCallers(Database& data, const Where& w, QVector<Count>* out, QString* error) {
     Recordset rs = data.openRecordset(
-        QStringLiteral("select top %1 code, max(名称) as 名称, count(*) as 件数 from 着信履歴")
+        QStringLiteral("select top %1 code, max(名称 collate binary) as 名称, count(*) as 件数 "
+                       "from 着信履歴")
                 .arg(kTopCallers) +
             w.sql + (w.sql.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) +
             QStringLiteral("code <> 0 group by code order by count(*) DESC, code"),
