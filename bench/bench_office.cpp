@@ -5,6 +5,10 @@
 // timed; then each figure is taken on both engines in one run.
 //
 //   tools/pgtest/pgtest.sh run build/bench/bench_office
+//
+// The database stays behind as rbcti_bench, so that the screens' benchmarks
+// can be run on it too: RBCTI_BENCH_OFFICE=<its URI> build/bench/bench_desk
+// (and bench_lists, which deletes calls there).
 
 #include <benchmark/benchmark.h>
 

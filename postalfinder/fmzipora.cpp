@@ -8,6 +8,7 @@
 #include "database.h"
 #include "fkeyrow.h"
 #include "modzipora.h"
+#include "office.h"
 #include "vxcmdbtn.h"
 
 #include <QApplication>
@@ -52,7 +53,9 @@ FmZipora::FmZipora(QWidget* parent)
 FmZipora::~FmZipora() = default;
 
 bool FmZipora::open(const QString& dataPath, const QString& yubinPath, QString* error) {
-    data_ = core::db::Database::open(dataPath, error);
+    // The prefectures and the local area come from the office's server when
+    // an office.conf lies beside the data file; the dictionary stays local.
+    data_ = core::office::openByPath(dataPath, error);
     if (!data_) {
         return false;
     }

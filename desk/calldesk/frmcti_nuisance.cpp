@@ -4,6 +4,7 @@
 
 #include "frmcti.h"
 #include "frmcti_p.h"
+#include "listener.h"
 #include "intake.h"
 
 #include "callercard.h"
@@ -82,6 +83,13 @@ void FrmCti::SetUpPopUp() {
     if (source) {
         report(source->problem());
         connect(source, &callerid::LineSource::problemChanged, this, report);
+    } else if (listener_) {
+        // An office's desk receives while it hears the server.
+        reportLineState(LineState::Waiting, QString());
+        connect(listener_.get(), &core::db::Listener::lost, this,
+                [](const QString& why) { reportLineState(LineState::Failed, why); });
+        connect(listener_.get(), &core::db::Listener::listening, this,
+                [] { reportLineState(LineState::Waiting, QString()); });
     } else {
         reportLineState(LineState::Failed, QString());
     }

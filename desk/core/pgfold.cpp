@@ -250,10 +250,12 @@ CREATE OR REPLACE FUNCTION datevalue(timestamp without time zone) RETURNS timest
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT date_trunc('day', $1) $f$;
 CREATE OR REPLACE FUNCTION jet_concat(VARIADIC parts text[]) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$
-    SELECT CASE WHEN count(p) = 0 THEN NULL ELSE string_agg(coalesce(p, ''), '' ORDER BY n) END
-    FROM unnest(parts) WITH ORDINALITY AS u(p, n)
+    SELECT CASE WHEN num_nonnulls(VARIADIC parts) = 0 THEN NULL ELSE array_to_string(parts, '') END
 $f$;
 )SQL";
+    // jet_concat(): Null only when every part is; array_to_string() leaves
+    // the Null parts out. One expression, so that the planner inlines it: a
+    // query per call made the copies of the call log slow.
     // The date parts (Year … Weekday with 1 = Sunday, DateValue) as the
     // files' engine has them.
     // substr() of a date-time reads its text as the files store it,

@@ -578,7 +578,15 @@ private slots:
         const QString info = f.child<QLabel>("lblInfo")->text();
         QCOMPARE(f.child<QLabel>("lblVersion")->text(), " Ver " + core::schema::kVersion);
         QVERIFY2(info.contains("着信履歴の自動削除: まだ行われていません"), qPrintable(info));
-        QVERIFY(info.contains(f.files.paths.dataDb));
+        // On the server: the mode and the server in place of the data file.
+        if (f.files.server) {
+            const QString server = core::db::PgBackend::describe(f.files.server->uri());
+            QVERIFY2(info.contains("動作モード: オフィスサーバー (PostgreSQL)") &&
+                         info.contains("データ: サーバー " + server),
+                     qPrintable(info));
+        } else {
+            QVERIFY(info.contains(f.files.paths.dataDb));
+        }
         QVERIFY(info.contains(f.files.paths.postalDb));
         QVERIFY2(info.contains("顧客: 1 件") && info.contains("電話番号: 2 件") &&
                      info.contains("着信履歴: 1 件"),

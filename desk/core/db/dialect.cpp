@@ -165,8 +165,26 @@ public:
             return tr;
         }
         tr.sql = render(false);
-        for (const Token& t : tok_) {
-            tr.namesRowId = tr.namesRowId || isWord(t, "rowid");
+        // Only a row identity the outer select list names unrenamed comes
+        // back as a column called rowid; one in a condition, a subquery or
+        // under an alias leaves it hidden, as the files' engine hides it
+        // from "*".
+        int depth = 0;
+        bool inList = false;
+        for (size_t i = 0; i < tok_.size(); ++i) {
+            const Token& t = tok_[i];
+            if (isPunct(t, "(")) {
+                ++depth;
+            } else if (isPunct(t, ")")) {
+                --depth;
+            } else if (depth == 0 && isWord(t, "select")) {
+                inList = true;
+            } else if (depth == 0 && isWord(t, "from")) {
+                inList = false;
+            } else if (depth == 0 && inList && isWord(t, "rowid") &&
+                       !(i + 1 < tok_.size() && isWord(tok_[i + 1], "as"))) {
+                tr.namesRowId = true;
+            }
         }
         if (!error_.isEmpty()) {
             tr.error = error_;

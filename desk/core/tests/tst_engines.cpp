@@ -264,6 +264,16 @@ private slots:
         QCOMPARE(named.fieldNames().size(), 2);
         QCOMPARE(named.storedValue(1).toInt(), 2);
         QCOMPARE(db_->scalar("select code from t where rowid = ?", {named.storedValue(0)}).toInt(), 2);
+        // Named only in a condition, a subquery or under an alias, it stays
+        // out of "*".
+        Recordset byId = db_->openRecordset("select * from t where rowid = ?", Recordset::Kind::Snapshot,
+                                            {named.storedValue(0)});
+        QCOMPARE(byId.fieldNames().size(), 6);
+        Recordset inner = db_->openRecordset("select * from t where rowid in (select rowid from t where code = 2)");
+        QCOMPARE(inner.fieldNames().size(), 6);
+        Recordset aliased = db_->openRecordset("select rowid as rid, * from t where code = 2");
+        QCOMPARE(aliased.fieldNames().size(), 7);
+        QCOMPARE(aliased.fieldNames().first(), QStringLiteral("rid"));
     }
 
     // Nested units of work: an inner rollback keeps the outer work; a
