@@ -126,11 +126,16 @@ struct Office {
             qFatal("%s", qPrintable(o.error));
         }
         auto data = connectTo(uri);
-        data->execute("update 自社情報 set NAdapter = 'アロハPC1', ポート番号 = 1, 着信認識 = True, "
-                      "受信モード = 1");
-        data->execute("insert into 顧客マスタ (code, 名称) values (1, 'ベンチ商事')");
-        data->execute("insert into 電話番号 (code, no, 名称, 電話番号) values (1, 1, 'ベンチ商事', "
-                      "'0300000000')");
+        for (const char* sql :
+             {"update 自社情報 set NAdapter = 'アロハPC1', ポート番号 = 1, 着信認識 = True, "
+              "受信モード = 1",
+              "insert into 顧客マスタ (code, 名称) values (1, 'ベンチ商事')",
+              "insert into 電話番号 (code, no, 名称, 電話番号) values (1, 1, 'ベンチ商事', "
+              "'0300000000')"}) {
+            if (core::db::Status st = data->execute(sql); !st) {
+                qFatal("bench data: %s", qPrintable(st.message()));
+            }
+        }
         const QString dataDir = dir.path() + "/";
         for (const QString& name : {core::kDataDbName, core::kWorkDbName}) {
             QFile::copy(QStringLiteral(SHIPPED_DATA_DIR "/") + name, dataDir + name);

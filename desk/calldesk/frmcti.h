@@ -228,6 +228,8 @@ private:
     void listenToServer();
     // After a loss: the calls logged meanwhile join the list, marked new.
     void catchUp();
+    // Reconnects the desk's own connections after the listener's; retried with back-off.
+    void rejoinServer(int attempt);
     // The arrival steps; `logged` is the moment of a call already in the
     // log. Returns whether the list gained a row.
     bool arrive(const QString& number, std::optional<QDateTime> logged, bool fanfare);

@@ -107,14 +107,16 @@ void FrmCti::showStoredCall(const QDateTime& moment) {
         values << rs.field(QString::fromUtf8(f));
     }
     values << moment;
-    workDb().execute(QStringLiteral("update w着信表示 set code = ?, 名称 = ?, 電話番号 = ?, 担当 = ?, "
-                                    "用件1 = ?, 用件2 = ?, 用件メモ = ?, 済 = ?, 新規 = False "
-                                    "where 日付時間 = ?"),
-                     values);
-    if (listHasVersions()) {
-        workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
-                         {version, moment});
+    core::db::Status st = workDb().execute(
+        QStringLiteral("update w着信表示 set code = ?, 名称 = ?, 電話番号 = ?, 担当 = ?, "
+                       "用件1 = ?, 用件2 = ?, 用件メモ = ?, 済 = ?, 新規 = False "
+                       "where 日付時間 = ?"),
+        values);
+    if (st && listHasVersions()) {
+        st = workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+                              {version, moment});
     }
+    ui::reportFailure(st);
     refreshList();
 }
 

@@ -20,6 +20,8 @@
 #include "sources/sources.h"
 #include "worktablemodel.h"
 
+#include <QTimer>
+#include <algorithm>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -245,7 +247,9 @@ bool FrmCti::arrive(const QString& number, std::optional<QDateTime> logged, bool
         shownCall_ = moment;
         shownCallVersion_ = logVersion(moment);
         if (rebuilt && added && listHasVersions()) {
-            workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ? "
+            // No box in the middle of a call: a row left without its version
+            // is refused at write-back and then shows the call as stored.
+            (void)workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ? "
                                             "and 新規 = True"),
                              {shownCallVersion_, moment});
         }
@@ -285,16 +289,25 @@ void FrmCti::listenToServer() {
         if (!serverLost_) {
             return;
         }
-        // The server is back: the desk's own connections follow, then the
-        // calls it missed. Listening came first, so none falls in between.
-        dataDb().reconnect();
-        workDb().reconnect();
-        serverLost_ = false;
-        lineStatus_->clear();
-        lineStatus_->hide();
-        catchUp();
+        rejoinServer(0);
     });
     listener_->start(core::calllog::kChannel);
+}
+
+void FrmCti::rejoinServer(int attempt) {
+    // The server is back: the desk's own connections follow, then the calls
+    // it missed. Listening came first, so none falls in between. A server
+    // that takes the listener but not yet the desk is asked again, less
+    // often each time; the notice stays until the desk is back.
+    if (!dataDb().reconnect() || !workDb().reconnect()) {
+        const int delay = std::min(1000 << std::min(attempt, 5), 30000);
+        QTimer::singleShot(delay, this, [this, attempt] { rejoinServer(attempt + 1); });
+        return;
+    }
+    serverLost_ = false;
+    lineStatus_->clear();
+    lineStatus_->hide();
+    catchUp();
 }
 
 void FrmCti::takeAnnouncedCall(const QString& payload) {

@@ -277,10 +277,12 @@ void FrmKokyakuList::Delete顧客マスタ() {
                         rs.field(core::schema::kRowVersion).toLongLong()) {
                     changed = now.field(QStringLiteral("名称")).toString();
                     refused = true;
-                    ok = false;
                     break;
                 }
             }
+        }
+        if (refused) {
+            tickedCodes.clear(); // none of them goes
         }
         for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
             if (st) {

@@ -194,12 +194,14 @@ private:
         const QDateTime stamp(now.date(),
                               QTime(now.time().hour(), now.time().minute(), now.time().second()));
         bool ok = data_->execute(
-            QStringLiteral("update 回線サービス set 最終確認 = ? where ホスト名 = ?"),
-            {stamp, options_.host});
+                          QStringLiteral("update 回線サービス set 最終確認 = ? where ホスト名 = ?"),
+                          {stamp, options_.host})
+                      .ok();
         if (ok && data_->rowsAffected() == 0) {
             ok = data_->execute(
-                QStringLiteral("insert into 回線サービス (ホスト名, 最終確認) values (?, ?)"),
-                {options_.host, stamp});
+                         QStringLiteral("insert into 回線サービス (ホスト名, 最終確認) values (?, ?)"),
+                         {options_.host, stamp})
+                     .ok();
         }
         if (!ok) {
             if (data_->errorKind() == core::db::ErrorKind::ConnectionLost) {

@@ -95,8 +95,8 @@ struct TestFiles {
 // Makes writes fail, on either engine, as a full disk or a refusing server
 // would: a trigger that refuses `event` (INSERT, UPDATE or DELETE) on
 // table, where the optional condition over NEW holds.
-inline bool refuseWrites(core::db::Database& db, const QString& table, const QString& event,
-                         const QString& when = {}) {
+inline core::db::Status refuseWrites(core::db::Database& db, const QString& table,
+                                     const QString& event, const QString& when = {}) {
     if (db.engineName() == QLatin1String("PostgreSQL")) {
         return db.executeNative(
             QStringLiteral("CREATE OR REPLACE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql "
@@ -111,7 +111,7 @@ inline bool refuseWrites(core::db::Database& db, const QString& table, const QSt
 }
 
 // This connection refuses every write (true) or takes them again (false).
-inline bool readOnly(core::db::Database& db, bool on) {
+inline core::db::Status readOnly(core::db::Database& db, bool on) {
     if (db.engineName() == QLatin1String("PostgreSQL")) {
         return db.executeNative(QStringLiteral("SET default_transaction_read_only = %1").arg(on ? "on" : "off"));
     }
