@@ -29,7 +29,7 @@ namespace {
 bool addMissingFields(db::Database& data, db::Database& work) {
     if (!work.execute(QStringLiteral("delete * from 更新テーブル名")) ||
         !work.execute(QStringLiteral(
-            "insert into 更新テーブル名 select distinct テーブル名 from テーブル更新情報 "))) {
+            "insert into 更新テーブル名 (テーブル名) select distinct テーブル名 from テーブル更新情報 "))) {
         return false;
     }
 

@@ -1322,6 +1322,9 @@ private slots:
     // ------------------------------------------------------------ the decoder
 
     void theRepeatFilterOutlivesTheDesk() {
+        if (onServerEngine()) {
+            QSKIP("an office desk listens to the server; the line service serves the line");
+        }
         DeskFixture f([](core::db::Database& d) {
             QVERIFY(d.execute("update 自社情報 set NAdapter = 'ナンバーディスプレイアダプタ３０'"));
         });
@@ -1359,6 +1362,9 @@ private slots:
     }
 
     void lineThatCannotOpenIsShown() {
+        if (onServerEngine()) {
+            QSKIP("an office desk listens to the server; the line service serves the line");
+        }
         DeskFixture f;
         QFile conf(f.files.paths.dataDir + "ports.conf");
         QVERIFY(conf.open(QIODevice::WriteOnly));

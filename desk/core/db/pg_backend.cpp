@@ -291,8 +291,10 @@ bool PgBackend::reconnect() {
         setError(ErrorKind::ConnectionLost, QStringLiteral("サーバーに接続していません"));
         return false;
     }
-    // Whatever was open died with the old connection.
+    // Whatever was open, prepared statements included, died with the old
+    // connection.
     depth_ = 0;
+    prepared_.clear();
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         setError(ErrorKind::ConnectionLost, trimmedMessage(PQerrorMessage(conn_)));

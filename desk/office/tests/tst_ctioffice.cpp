@@ -191,7 +191,7 @@ private slots:
             }
             QVERIFY(tx.commit());
         }
-        // A second connection ends the importing session at its first insert.
+        // A second connection ends the importing session at its first rows sent.
         std::atomic<bool> stop{false};
         std::atomic<int> cut{0};
         const QByteArray dbName = QUrl(pg.uri()).path().mid(1).toUtf8();
@@ -200,7 +200,8 @@ private slots:
             const QByteArray sql =
                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
                 dbName +
-                "' AND application_name = 'rbcti' AND query ILIKE 'INSERT INTO%' AND pid <> "
+                "' AND application_name = 'rbcti' AND (query ILIKE 'INSERT INTO%' OR query ILIKE "
+                "'COPY %') AND pid <> "
                 "pg_backend_pid()";
             // Gives up after 60 s: the import would then finish and the test fail.
             for (int i = 0; i < 60000 && !stop && cut == 0 && PQstatus(c) == CONNECTION_OK; ++i) {
