@@ -136,16 +136,21 @@ Outcome importData(const QString& uri, const QString& dataDir) {
         for (const QString& ix : def ? schema::pgIndexNames(*def) : QStringList()) {
             drops << QStringLiteral("DROP INDEX IF EXISTS %1").arg(schema::quoteIdent(ix));
         }
-        if (!drops.isEmpty() && !server->executeNative(drops.join(QStringLiteral(";\n")))) {
-            return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
+        if (!drops.isEmpty()) {
+            if (core::db::Status st = server->executeNative(drops.join(QStringLiteral(";\n"))); !st) {
+                return undone(QStringLiteral("%1: %2").arg(t, st.message()));
+            }
         }
         qint64 rows = 0;
         if (!core::db::copyTable(from, *server, t, &rows, &error)) {
             return undone(error);
         }
-        if (def && !drops.isEmpty() &&
-            !server->executeNative(schema::pgIndexStatements(*def).join(QStringLiteral(";\n")))) {
-            return fail(QStringLiteral("%1: %2").arg(t, server->lastError()));
+        if (def && !drops.isEmpty()) {
+            if (core::db::Status st =
+                    server->executeNative(schema::pgIndexStatements(*def).join(QStringLiteral(";\n")));
+                !st) {
+                return undone(QStringLiteral("%1: %2").arg(t, st.message()));
+            }
         }
         o.report << QStringLiteral("%1: ファイル %2 件 / サーバー %3 件")
                         .arg(t)

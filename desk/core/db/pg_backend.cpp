@@ -621,6 +621,9 @@ bool PgBackend::appendRows(const QString& table, const QStringList& columns,
         }
         if (!abandon.isEmpty()) {
             setError(ErrorKind::Statement, abandon);
+        } else if (!ok && PQstatus(conn_) == CONNECTION_BAD) {
+            // Cut mid-copy: the server sent no result to say so.
+            setError(ErrorKind::ConnectionLost, trimmedMessage(PQerrorMessage(conn_)));
         }
     }
     if (!ok) {
