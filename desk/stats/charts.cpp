@@ -9,6 +9,8 @@
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QPainter>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
@@ -198,6 +200,8 @@ QChart* weekHourChart(const Figures& f, const QString& title) {
         }
     }
     constexpr int kShades = 6;
+    // The largest count a step holds (the shade of each cell below keeps to it).
+    auto topOf = [most](int s) { return s == 0 ? 0 : (most * s + kShades - 2) / (kShades - 1); };
     QVector<QScatterSeries*> shades;
     for (int s = 0; s < kShades; ++s) {
         auto* series = new QScatterSeries;
@@ -205,9 +209,7 @@ QChart* weekHourChart(const Figures& f, const QString& title) {
         const int light = 245 - s * 38;
         series->setColor(s == 0 ? QColor(240, 240, 240) : QColor(255, light, light * 3 / 4));
         series->setBorderColor(Qt::white);
-        series->setName(s == 0 ? QStringLiteral("0")
-                               : QStringLiteral("～%1").arg((most * s + kShades - 2) /
-                                                            (kShades - 1)));
+        series->setName(s == 0 ? QStringLiteral("0") : QStringLiteral("～%1").arg(topOf(s)));
         shades << series;
     }
     for (int d = 0; d < 7; ++d) {
@@ -253,6 +255,15 @@ QChart* weekHourChart(const Figures& f, const QString& title) {
             showTip(hoverText(weekdayName(d) + QStringLiteral("曜 %1時台").arg(h),
                               QStringLiteral("着信"), cells[d][h]));
         });
+    }
+    // With few calls several steps end at the same count and no cell can
+    // fall in the later ones: the legend names each count once.
+    for (int s = 1; s < kShades; ++s) {
+        if (topOf(s) <= topOf(s - 1)) {
+            for (QLegendMarker* marker : chart->legend()->markers(shades[s])) {
+                marker->setVisible(false);
+            }
+        }
     }
     chart->legend()->setAlignment(Qt::AlignRight);
     auto fit = [chart, shades] {

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QProcess>
 #include <QScatterSeries>
 #include <QRegularExpression>
@@ -235,6 +237,22 @@ private slots:
         QCOMPARE(QToolTip::text(), "月曜 10時台 着信: 1件");
         emit cells->hovered(QPointF(3, 6 - 0), true);
         QCOMPARE(QToolTip::text(), "日曜 3時台 着信: 0件");
+    }
+
+    // The weekday × hour legend over few calls: every cell holds 0 or 1, so
+    // the steps that would all read "～1" are named once.
+    void heatLegendNamesEachCountOnce() {
+        Fixture fx;
+        fx.screen->show();
+        fx.readPeriod(QDate(2019, 4, 29), QDate(2019, 5, 3));
+        auto* view = fx.child<QChartView>("Chart曜日時間帯");
+        QStringList shown;
+        for (QLegendMarker* marker : view->chart()->legend()->markers()) {
+            if (marker->isVisible()) {
+                shown << marker->label();
+            }
+        }
+        QCOMPARE(shown, QStringList({"0", "～1"}));
     }
 
     void keysNamesAndHint() {
