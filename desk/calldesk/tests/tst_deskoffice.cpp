@@ -80,12 +80,19 @@ private slots:
 
     // The server drops the desk's connections: the notice is shown in red,
     // the desk connects again by itself, and the call logged while it was
-    // away joins the list, marked new, with its caller.
+    // away joins the list, marked new, with its caller. A call taken in
+    // before the cut leaves statements planned on the old connection, which
+    // the new one must not ask for.
     void lostConnectionRecovers() {
         DeskFixture f([](Database& d) { addCustomer(d, 7, "留守の客", {"0455556666"}); });
         f.open();
         QTest::qWait(300);
         auto service = f.files.data();
+        const QDateTime earlier = announce(*service, "0399998888",
+                                           QDateTime::currentDateTime().addSecs(-30));
+        QTRY_COMPARE_WITH_TIMEOUT(f.text("txtTEL"), QString("0399998888"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(f, earlier) >= 0, 5000);
+        ui::MessageBoxes::clearAsked();
         QVERIFY(f.files.server->run(
             "select pg_terminate_backend(pid) from pg_stat_activity where datname = "
             "current_database() and pid <> pg_backend_pid()"));
@@ -98,6 +105,8 @@ private slots:
         QVERIFY(f.listValue(rowOf(f, missed), "新規").toBool());
         QCOMPARE(f.listValue(rowOf(f, missed), "名称").toString(), QString("留守の客"));
         QCOMPARE(f.text("cmb顧客名"), QString("留守の客"));
+        QVERIFY2(ui::MessageBoxes::asked().isEmpty(),
+                 qPrintable(ui::MessageBoxes::asked().value(0).text));
 
         // Listening again: the next call pops up as before.
         const QDateTime next = announce(*service, "0311112222", missed.addSecs(1));

@@ -215,6 +215,11 @@ private slots:
         auto again = Database::onBackend(core::db::PgBackend::connect(place, &error));
         QVERIFY2(again, qPrintable(error));
         QCOMPARE(again->scalar("select count(*) from t").toInt(), 1);
+        // Connected again, a statement planned on the old connection runs
+        // on the new one.
+        QVERIFY2(db->reconnect(), qPrintable(db->lastError()));
+        const int newPid = db->scalar("select pg_backend_pid()").toInt();
+        QVERIFY2(newPid > 0 && newPid != pid, qPrintable(db->lastError()));
     }
 
     // A commit without a begun unit of work, and a closed database.
