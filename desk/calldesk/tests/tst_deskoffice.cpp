@@ -55,6 +55,15 @@ private slots:
         QVERIFY(core::office::currentMode().office);
         // A call logged before the desk opened is listed.
         QVERIFY(rowOf(f, before) >= 0);
+        // Each heading stands over its own field, with the server's row
+        // identity nowhere among the columns (the headings go by position).
+        auto* grid = f.desk->findChild<QTableView*>("Grid着信表示");
+        QVERIFY(grid);
+        const core::WorkTableModel* list = f.desk->listModel();
+        for (int c = 0; c < list->columnCount(); ++c) {
+            QCOMPARE(list->headerData(c, Qt::Horizontal).toString().remove(' '), list->fieldName(c));
+            QCOMPARE(grid->isColumnHidden(c), c < 2 || list->fieldName(c) == "rowversion");
+        }
         QVERIFY2(f.desk->lineStatus().isEmpty(), qPrintable(f.desk->lineStatus()));
         QTest::qWait(300); // listening
 
