@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <libpq-fe.h>
 #include <set>
 
@@ -137,6 +138,11 @@ struct Office {
             }
         }
         const QString dataDir = dir.path() + "/";
+        if (qEnvironmentVariableIsSet("RBCTI_BENCH_KEEP")) {
+            // ctiline's journal and spool, kept for a look afterwards.
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "ctiline's data directory: %s\n", qPrintable(dataDir));
+        }
         for (const QString& name : {core::kDataDbName, core::kWorkDbName}) {
             QFile::copy(QStringLiteral(SHIPPED_DATA_DIR "/") + name, dataDir + name);
         }
@@ -194,10 +200,15 @@ struct Office {
                 return true;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            (void)pty.receive(0); // the ACKs
+            drainAcks();
         }
         return false;
     }
+    // Reads the ACKs already sent. A zero wait reads nothing at all: the ACKs
+    // of earlier calls then stayed on the line, the next ring took an old one
+    // for its own and the ring after it came within the line's 200 ms pause,
+    // where the two reports are read as one and one call is dropped.
+    void drainAcks() { (void)pty.receive(1); }
 };
 
 Office* office_ = nullptr;
@@ -307,6 +318,9 @@ BENCHMARK(BM_NotifyToCustomerShown)->UseManualTime()->Iterations(50)->Unit(bench
 // its 200 ms pause arrive as one text): every desk hears every call once,
 // and the log holds each once.
 void BM_ThousandCalls(benchmark::State& state) {
+    const int kCalls = qEnvironmentVariableIsSet("RBCTI_BENCH_CALLS")
+                           ? qEnvironmentVariableIntValue("RBCTI_BENCH_CALLS")
+                           : 1000;
     Office* o = theOffice(state);
     if (!o) {
         return;
@@ -321,8 +335,11 @@ void BM_ThousandCalls(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         int unacknowledged = 0;
-        for (int i = 0; i < 1000; ++i) {
-            o->ring(o->nextNumber());
+        std::vector<QString> rung;
+        for (int i = 0; i < kCalls; ++i) {
+            rung.push_back(o->nextNumber());
+            o->drainAcks(); // each ring waits for its own ACK
+            o->ring(rung.back());
             unacknowledged += !o->pty.receive(2000, 6).contains(char(6));
             QElapsedTimer gap;
             gap.start();
@@ -330,16 +347,35 @@ void BM_ThousandCalls(benchmark::State& state) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             }
         }
-        o->waitHeard(heardBefore[0] + 1000, 30000);
+        // Counted once the log holds every call and each desk heard it, or
+        // after a generous time-out: the writer may lag the line, and a call
+        // counted before it is written would look lost.
+        QElapsedTimer drain;
+        drain.start();
+        int logged = 0;
+        for (;;) {
+            logged = data->scalar("select count(*) from 着信履歴").toInt() - loggedBefore;
+            if (logged >= kCalls || drain.elapsed() > 120000) {
+                break;
+            }
+            o->waitHeard(heardBefore[0] + kCalls, 500);
+        }
+        o->waitHeard(heardBefore[0] + kCalls, 10000);
         state.SetIterationTime(double(t.elapsed()) / 1000.0);
-        const int logged = data->scalar("select count(*) from 着信履歴").toInt() - loggedBefore;
+        for (const QString& number : rung) {
+            const int rows =
+                data->scalar("select count(*) from 着信履歴 where 電話番号 = ?", {number}).toInt();
+            if (rows != 1) {
+                std::fprintf(stderr, "call %s: %d row(s) in the log\n", qPrintable(number), rows);
+            }
+        }
         const int distinct =
             data->scalar("select count(*) from (select distinct 日付, 電話番号 from 着信履歴) x")
                 .toInt() -
             loggedBefore;
         int missing = 0, duplicates = 0;
         for (std::size_t i = 0; i < o->desks.size(); ++i) {
-            missing += int(heardBefore[i] + 1000) - int(o->desks[i]->heard.size());
+            missing += int(heardBefore[i] + kCalls) - int(o->desks[i]->heard.size());
             duplicates += o->desks[i]->duplicates;
         }
         state.counters["unacknowledged"] = unacknowledged;
