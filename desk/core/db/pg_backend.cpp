@@ -647,11 +647,17 @@ bool PgBackend::simple(const QString& sql) {
     }
     PGresult* r = PQexec(conn_, sql.toUtf8().constData());
     const ExecStatusType st = PQresultStatus(r);
-    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!ok) {
         setError(PQstatus(conn_) == CONNECTION_BAD ? ErrorKind::ConnectionLost
                                                    : kindOfState(PQresultErrorField(r, PG_DIAG_SQLSTATE)),
                  trimmedMessage(PQresultErrorMessage(r)));
+    } else if (qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0 && sql == QLatin1String("COMMIT")) {
+        // The server answers the COMMIT of a transaction that had already
+        // failed with a ROLLBACK: nothing of it was stored.
+        ok = false;
+        setError(ErrorKind::Statement,
+                 QStringLiteral("処理の途中で失敗していたため、何も書き込まれませんでした"));
     }
     PQclear(r);
     return ok;

@@ -231,6 +231,20 @@ private slots:
         QCOMPARE(db->execute("delete * from t").kind(), ErrorKind::Statement);
         QCOMPARE(db->begin().kind(), ErrorKind::Statement);
     }
+
+    // A unit of work the server already gave up (a statement outside the
+    // layer's own guard failed) is refused at its commit, never reported as
+    // stored.
+    void aFailedTransactionIsNotCommitted() {
+        auto db = open("pg");
+        QVERIFY(db);
+        QVERIFY(db->begin());
+        QVERIFY(db->execute("insert into t (code, name) values (2, 'い')"));
+        QVERIFY(!db->executeNative("SELECT 1 / 0"));
+        const Status st = db->commit();
+        QVERIFY(!st);
+        QCOMPARE(db->scalar("select count(*) from t").toInt(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDbError)
