@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "vxcalendar.h"
+#include "controls/calendar/vxcalendar.h"
 
 namespace {
 

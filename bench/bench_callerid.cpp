@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "decoder.h"
-#include "framing.h"
-#include "intake.h"
-#include "serialline.h"
-#include "settings.h"
+#include "callerid/decoder.h"
+#include "callerid/framing.h"
+#include "callerid/intake.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

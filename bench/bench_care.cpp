@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "datafilecopy.h"
-#include "dbcopy.h"
-#include "frmhosyu.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "stressfiles.h"
+#include "care/datafilecopy.h"
+#include "core/dbcopy.h"
+#include "care/frmhosyu.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "bench/stressfiles.h"
 
 namespace {
 

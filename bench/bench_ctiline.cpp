@@ -21,15 +21,15 @@
 #include <libpq-fe.h>
 #include <set>
 
-#include "calllog.h"
-#include "database.h"
-#include "framing.h"
-#include "listener.h"
-#include "office.h"
-#include "officetool.h"
-#include "paths.h"
-#include "pg_backend.h"
-#include "ptypair.h"
+#include "core/calllog.h"
+#include "core/db/database.h"
+#include "callerid/framing.h"
+#include "core/db/listener.h"
+#include "core/office.h"
+#include "office/officetool.h"
+#include "core/paths.h"
+#include "core/db/pg_backend.h"
+#include "callerid/tests/ptypair.h"
 
 using core::db::Database;
 

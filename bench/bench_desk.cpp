@@ -15,14 +15,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "decoder.h"
-#include "framing.h"
-#include "frmcti.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "stressfiles.h"
-#include "worktablemodel.h"
+#include "callerid/decoder.h"
+#include "callerid/framing.h"
+#include "calldesk/frmcti.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "bench/stressfiles.h"
+#include "core/worktablemodel.h"
 
 namespace {
 QString numberOf(int code, int slot) {

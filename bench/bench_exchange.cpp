@@ -6,11 +6,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "customerimport.h"
-#include "exporter.h"
-#include "jetimport.h"
-#include "newdatafile.h"
-#include "textcodec.h"
+#include "exchange/customerimport.h"
+#include "exchange/exporter.h"
+#include "exchange/jetimport.h"
+#include "exchange/newdatafile.h"
+#include "exchange/textcodec.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include "benchtiming.h"
-#include "frmkokyakulist.h"
-#include "layout.h"
-#include "output.h"
-#include "pagedtablemodel.h"
-#include "rptkokyaku.h"
-#include "rpttack2601.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "stressfiles.h"
+#include "bench/benchtiming.h"
+#include "lists/frmkokyakulist.h"
+#include "lists/report/layout.h"
+#include "lists/report/output.h"
+#include "core/pagedtablemodel.h"
+#include "lists/rptkokyaku.h"
+#include "lists/rpttack2601.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "bench/stressfiles.h"
 
 using bench::figure;
 using bench::Run;

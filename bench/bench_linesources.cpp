@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "sources/modem.h"
-#include "sources/sip.h"
+#include "callerid/sources/modem.h"
+#include "callerid/sources/sip.h"
 
 namespace {
 

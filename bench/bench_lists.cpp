@@ -13,19 +13,19 @@
 #include <cstdio>
 #include <ctime>
 
-#include "benchtiming.h"
-#include "datebox.h"
-#include "frmtyakusinlist.h"
-#include "layout.h"
-#include "output.h"
-#include "pagedtablemodel.h"
-#include "preview.h"
-#include "rpttyakusin.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "stressfiles.h"
-#include "vxcmdbtn.h"
+#include "bench/benchtiming.h"
+#include "calldesk/datebox.h"
+#include "lists/frmtyakusinlist.h"
+#include "lists/report/layout.h"
+#include "lists/report/output.h"
+#include "core/pagedtablemodel.h"
+#include "lists/report/preview.h"
+#include "lists/rpttyakusin.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "bench/stressfiles.h"
+#include "controls/button/vxcmdbtn.h"
 
 using bench::figure;
 using bench::Run;

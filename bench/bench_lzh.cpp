@@ -8,9 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "backupcommand.h"
-#include "lzharchive.h"
-#include "stressfiles.h"
+#include "care/backup/backupcommand.h"
+#include "care/lzh/lzharchive.h"
+#include "bench/stressfiles.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "codegrid.h"
-#include "database.h"
-#include "frmcodemaster.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "upgrade.h"
+#include "masters/codegrid.h"
+#include "core/db/database.h"
+#include "masters/frmcodemaster.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/upgrade.h"
 
 namespace {
 

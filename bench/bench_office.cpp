@@ -19,12 +19,12 @@
 #include <QUrl>
 #include <libpq-fe.h>
 
-#include "database.h"
-#include "lookups.h"
-#include "office.h"
-#include "officetool.h"
-#include "pg_backend.h"
-#include "stressfiles.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/office.h"
+#include "office/officetool.h"
+#include "core/db/pg_backend.h"
+#include "bench/stressfiles.h"
 
 using core::db::Database;
 using core::db::Recordset;

@@ -8,16 +8,16 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "benchtiming.h"
-#include "charts.h"
-#include "datebox.h"
-#include "figures.h"
-#include "frmtokei.h"
-#include "output.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "stressfiles.h"
+#include "bench/benchtiming.h"
+#include "stats/charts.h"
+#include "calldesk/datebox.h"
+#include "stats/figures.h"
+#include "stats/frmtokei.h"
+#include "lists/report/output.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "bench/stressfiles.h"
 
 using bench::figure;
 using bench::Run;

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "database.h"
-#include "fmzipora.h"
-#include "paths.h"
+#include "core/db/database.h"
+#include "postalfinder/fmzipora.h"
+#include "core/paths.h"
 
 namespace {
 

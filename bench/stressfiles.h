@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "database.h"
-#include "office.h"
-#include "paths.h"
-#include "stressdata.h"
-#include "upgrade.h"
+#include "core/db/database.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "tools/mkstress/stressdata.h"
+#include "core/upgrade.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "clsgojuren.h"
+#include "kanafinder/clsgojuren.h"
 
-#include "frmgojuren.h"
+#include "kanafinder/frmgojuren.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "frmgojuren.h"
+#include "kanafinder/frmgojuren.h"
 
-#include "office.h"
+#include "core/office.h"
 
-#include "accessible.h"
-#include "database.h"
-#include "fkeyrow.h"
-#include "fold.h"
-#include "modgojuren.h"
-#include "showmsg.h"
-#include "vxcmdbtn.h"
-#include "worktablemodel.h"
+#include "ui/accessible.h"
+#include "core/db/database.h"
+#include "ui/fkeyrow.h"
+#include "core/fold.h"
+#include "kanafinder/modgojuren.h"
+#include "ui/showmsg.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/worktablemodel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "modgojuren.h"
+#include "kanafinder/modgojuren.h"
 
 namespace gojuren {
 namespace {

@@ -1,6 +1,6 @@
-#include "clszipora.h"
+#include "postalfinder/clszipora.h"
 
-#include "fmzipora.h"
+#include "postalfinder/fmzipora.h"
 
 namespace {
 

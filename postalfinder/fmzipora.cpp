@@ -2,14 +2,14 @@
 // The list loads and the type-ahead are in fmzipora_lists.cpp, the searches
 // and the common grid load in fmzipora_search.cpp.
 
-#include "fmzipora.h"
+#include "postalfinder/fmzipora.h"
 
-#include "accessible.h"
-#include "database.h"
-#include "fkeyrow.h"
-#include "modzipora.h"
-#include "office.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "core/db/database.h"
+#include "ui/fkeyrow.h"
+#include "postalfinder/modzipora.h"
+#include "core/office.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "zipgrid.h"
+#include "postalfinder/zipgrid.h"
 
 class QComboBox;
 class QLabel;

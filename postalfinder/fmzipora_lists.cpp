@@ -1,11 +1,11 @@
 // The prefecture, city and town lists, their scratch tables in the
 // dictionary, the kana type-ahead and the local-area preselection.
 
-#include "fmzipora.h"
+#include "postalfinder/fmzipora.h"
 
-#include "database.h"
-#include "modzipora.h"
-#include "showmsg.h"
+#include "core/db/database.h"
+#include "postalfinder/modzipora.h"
+#include "ui/showmsg.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The code search, the kana search and the common grid load.
 
-#include "fmzipora.h"
+#include "postalfinder/fmzipora.h"
 
-#include "database.h"
-#include "fold.h"
+#include "core/db/database.h"
+#include "core/fold.h"
 
 #include <QComboBox>
 #include <QLabel>

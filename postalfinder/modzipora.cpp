@@ -1,6 +1,6 @@
-#include "modzipora.h"
+#include "postalfinder/modzipora.h"
 
-#include "platform.h"
+#include "ui/platform.h"
 
 namespace zipora {
 namespace {

@@ -1,4 +1,4 @@
-#include "zipgrid.h"
+#include "postalfinder/zipgrid.h"
 
 namespace zipora {
 

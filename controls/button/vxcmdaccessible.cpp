@@ -1,8 +1,8 @@
-#include "vxcmdaccessible.h"
+#include "controls/button/vxcmdaccessible.h"
 
-#include "vxcmdbtn.h"
+#include "controls/button/vxcmdbtn.h"
 
-#include "vxcontrol.h"
+#include "controls/common/vxcontrol.h"
 
 #include <QAccessible>
 

@@ -1,9 +1,9 @@
-#include "vxcmdbtn.h"
+#include "controls/button/vxcmdbtn.h"
 
-#include "vxcmdaccessible.h"
-#include "vxcommon.h"
-#include "vxkeys.h"
-#include "vxtexts.h"
+#include "controls/button/vxcmdaccessible.h"
+#include "controls/common/vxcommon.h"
+#include "controls/common/vxkeys.h"
+#include "controls/button/vxtexts.h"
 
 #include <QApplication>
 #include <QBuffer>

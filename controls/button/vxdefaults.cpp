@@ -1,7 +1,7 @@
-#include "vxdefaults.h"
+#include "controls/button/vxdefaults.h"
 
-#include "vxcmdbtn.h"
-#include "vxini.h"
+#include "controls/button/vxcmdbtn.h"
+#include "controls/common/vxini.h"
 
 #include <QApplication>
 #include <QCheckBox>

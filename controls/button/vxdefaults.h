@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "vxglobal.h"
+#include "controls/button/vxglobal.h"
 
 namespace vx {
 

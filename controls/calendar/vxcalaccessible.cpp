@@ -1,8 +1,8 @@
-#include "vxcalaccessible.h"
+#include "controls/calendar/vxcalaccessible.h"
 
-#include "vxcalendar.h"
+#include "controls/calendar/vxcalendar.h"
 
-#include "vxcontrol.h"
+#include "controls/common/vxcontrol.h"
 
 #include <QAccessible>
 

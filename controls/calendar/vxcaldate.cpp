@@ -1,4 +1,4 @@
-#include "vxcaldate.h"
+#include "controls/calendar/vxcaldate.h"
 
 namespace vxcal {
 namespace {

@@ -1,10 +1,10 @@
-#include "vxcalendar.h"
+#include "controls/calendar/vxcalendar.h"
 
-#include "vxcalaccessible.h"
-#include "vxcaltexts.h"
-#include "vxcommon.h"
-#include "vxini.h"
-#include "vxkeys.h"
+#include "controls/calendar/vxcalaccessible.h"
+#include "controls/calendar/vxcaltexts.h"
+#include "controls/common/vxcommon.h"
+#include "controls/common/vxini.h"
+#include "controls/common/vxkeys.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -15,9 +15,9 @@
 #include <array>
 #include <functional>
 
-#include "vxcaldate.h"
-#include "vxcommon.h"
-#include "vxcontrol.h"
+#include "controls/calendar/vxcaldate.h"
+#include "controls/common/vxcommon.h"
+#include "controls/common/vxcontrol.h"
 
 class QKeyEvent;
 class QScrollBar;

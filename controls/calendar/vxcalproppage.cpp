@@ -1,4 +1,4 @@
-#include "vxcalproppage.h"
+#include "controls/calendar/vxcalproppage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

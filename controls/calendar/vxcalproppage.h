@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "vxcalendar.h"
+#include "controls/calendar/vxcalendar.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,6 +1,6 @@
-#include "vxcontrol.h"
+#include "controls/common/vxcontrol.h"
 
-#include "vxcommon.h"
+#include "controls/common/vxcommon.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "vxini.h"
+#include "controls/common/vxini.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "vxkeys.h"
+#include "controls/common/vxkeys.h"
 
 #include <QKeyEvent>
 

@@ -1,10 +1,10 @@
-#include "callercard.h"
+#include "calldesk/callercard.h"
 
-#include "accessible.h"
-#include "database.h"
-#include "decoder.h"
-#include "lookups.h"
-#include "nuisance.h"
+#include "ui/accessible.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "core/lookups.h"
+#include "callerid/nuisance.h"
 
 #include <QApplication>
 #include <QCloseEvent>

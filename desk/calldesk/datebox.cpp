@@ -1,6 +1,6 @@
-#include "datebox.h"
+#include "calldesk/datebox.h"
 
-#include "dateformat.h"
+#include "core/dateformat.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,24 +1,24 @@
 // The call desk: building the screen, its commands and keys, field chains,
 // activation and closing.
 
-#include "frmcti.h"
-#include "frmcti_p.h"
-#include "listener.h"
+#include "calldesk/frmcti.h"
+#include "calldesk/frmcti_p.h"
+#include "core/db/listener.h"
 
-#include "accessible.h"
-#include "datebox.h"
-#include "decoder.h"
-#include "fkeyrow.h"
-#include "handover.h"
-#include "hint.h"
-#include "intake.h"
-#include "lineconfig.h"
-#include "screens.h"
-#include "serialline.h"
-#include "settings.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
-#include "worktablemodel.h"
+#include "ui/accessible.h"
+#include "calldesk/datebox.h"
+#include "callerid/decoder.h"
+#include "ui/fkeyrow.h"
+#include "core/handover.h"
+#include "masters/hint.h"
+#include "callerid/intake.h"
+#include "callerid/lineconfig.h"
+#include "ui/screens.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/worktablemodel.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "dberror.h"
+#include "core/db/dberror.h"
 
 class QCheckBox;
 class QComboBox;

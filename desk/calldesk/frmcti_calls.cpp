@@ -1,19 +1,19 @@
 // The call record of the desk and its write-back to the log.
 
-#include "frmcti.h"
-#include "frmcti_p.h"
+#include "calldesk/frmcti.h"
+#include "calldesk/frmcti_p.h"
 
-#include "calllog.h"
+#include "core/calllog.h"
 
-#include "database.h"
-#include "datebox.h"
-#include "decoder.h"
-#include "fold.h"
-#include "lookups.h"
-#include "schema.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "worktablemodel.h"
+#include "core/db/database.h"
+#include "calldesk/datebox.h"
+#include "callerid/decoder.h"
+#include "core/fold.h"
+#include "core/lookups.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/worktablemodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

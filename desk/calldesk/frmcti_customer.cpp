@@ -1,20 +1,20 @@
 // The desk's customer panel.
 
-#include "frmcti.h"
-#include "frmcti_p.h"
+#include "calldesk/frmcti.h"
+#include "calldesk/frmcti_p.h"
 
-#include "clsgojuren.h"
-#include "clszipora.h"
-#include "database.h"
-#include "datebox.h"
-#include "decoder.h"
-#include "fold.h"
-#include "lookups.h"
-#include "paths.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "worktablemodel.h"
+#include "kanafinder/clsgojuren.h"
+#include "postalfinder/clszipora.h"
+#include "core/db/database.h"
+#include "calldesk/datebox.h"
+#include "callerid/decoder.h"
+#include "core/fold.h"
+#include "core/lookups.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/worktablemodel.h"
 
 #include <QApplication>
 #include <QComboBox>

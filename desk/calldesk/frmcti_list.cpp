@@ -1,19 +1,19 @@
 // The desk's incoming-call list.
 
-#include "frmcti.h"
-#include "frmcti_p.h"
+#include "calldesk/frmcti.h"
+#include "calldesk/frmcti_p.h"
 
-#include "database.h"
-#include "datebox.h"
-#include "dateformat.h"
-#include "decoder.h"
-#include "fold.h"
-#include "paths.h"
-#include "schema.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "worktablemodel.h"
+#include "core/db/database.h"
+#include "calldesk/datebox.h"
+#include "core/dateformat.h"
+#include "callerid/decoder.h"
+#include "core/fold.h"
+#include "core/paths.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/worktablemodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,21 +2,21 @@
 // the red list rows and the row menus), the caller card of the simple
 // waiting screen, the tray's line state and the desktop notification.
 
-#include "frmcti.h"
-#include "frmcti_p.h"
-#include "listener.h"
-#include "intake.h"
+#include "calldesk/frmcti.h"
+#include "calldesk/frmcti_p.h"
+#include "core/db/listener.h"
+#include "callerid/intake.h"
 
-#include "callercard.h"
-#include "decoder.h"
-#include "nuisance.h"
-#include "nuisanceview.h"
-#include "paths.h"
-#include "serialline.h"
-#include "settings.h"
-#include "tray.h"
-#include "vxcmdbtn.h"
-#include "worktablemodel.h"
+#include "calldesk/callercard.h"
+#include "callerid/decoder.h"
+#include "callerid/nuisance.h"
+#include "calldesk/nuisanceview.h"
+#include "core/paths.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
+#include "calldesk/tray.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/worktablemodel.h"
 
 #include <QLineEdit>
 #include <QTableView>

@@ -1,14 +1,14 @@
 // The telephone numbers of the customer panel.
 
-#include "frmcti.h"
-#include "frmcti_p.h"
+#include "calldesk/frmcti.h"
+#include "calldesk/frmcti_p.h"
 
-#include "database.h"
-#include "decoder.h"
-#include "paths.h"
-#include "schema.h"
-#include "showmsg.h"
-#include "worktablemodel.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "core/paths.h"
+#include "core/schema.h"
+#include "ui/showmsg.h"
+#include "core/worktablemodel.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #pragma once
 // What the desk's area files share and nothing outside the desk needs.
 
-#include "database.h"
-#include "lookups.h"
-#include "startup.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/startup.h"
 
 #include <QString>
 #include <QVariant>

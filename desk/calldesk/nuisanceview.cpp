@@ -1,9 +1,9 @@
-#include "nuisanceview.h"
+#include "calldesk/nuisanceview.h"
 
-#include "database.h"
-#include "decoder.h"
-#include "nuisance.h"
-#include "startup.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "callerid/nuisance.h"
+#include "core/startup.h"
 
 #include <QEvent>
 #include <QInputDialog>

@@ -1,6 +1,6 @@
-#include "tray.h"
+#include "calldesk/tray.h"
 
-#include "screens.h"
+#include "ui/screens.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "decoder.h"
+#include "callerid/decoder.h"
 
 #include <QElapsedTimer>
 

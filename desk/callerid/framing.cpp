@@ -1,6 +1,6 @@
-#include "framing.h"
+#include "callerid/framing.h"
 
-#include "decoder.h"
+#include "callerid/decoder.h"
 
 namespace callerid {
 

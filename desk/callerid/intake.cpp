@@ -1,8 +1,8 @@
-#include "intake.h"
+#include "callerid/intake.h"
 
-#include "lookups.h"
-#include "serialline.h"
-#include "settings.h"
+#include "core/lookups.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -8,8 +8,8 @@
 #include <QString>
 #include <functional>
 
-#include "decoder.h"
-#include "sources/linesource.h"
+#include "callerid/decoder.h"
+#include "callerid/sources/linesource.h"
 
 namespace core {
 struct Settings;

@@ -1,8 +1,8 @@
-#include "lineconfig.h"
+#include "callerid/lineconfig.h"
 
-#include "database.h"
-#include "decoder.h"
-#include "serialline.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "callerid/serialline.h"
 
 namespace callerid {
 

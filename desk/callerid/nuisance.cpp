@@ -1,7 +1,7 @@
-#include "nuisance.h"
+#include "callerid/nuisance.h"
 
-#include "database.h"
-#include "decoder.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
 
 namespace callerid {
 

@@ -1,6 +1,6 @@
-#include "serialline.h"
+#include "callerid/serialline.h"
 
-#include "lookups.h"
+#include "core/lookups.h"
 
 #include <QFile>
 #include <QFileInfo>

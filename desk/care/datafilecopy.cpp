@@ -1,12 +1,12 @@
-#include "datafilecopy.h"
+#include "care/datafilecopy.h"
 
-#include "office.h"
-#include "transfer.h"
+#include "core/office.h"
+#include "core/db/transfer.h"
 
-#include "database.h"
-#include "paths.h"
-#include "startup.h"
-#include "upgrade.h"
+#include "core/db/database.h"
+#include "core/paths.h"
+#include "core/startup.h"
+#include "core/upgrade.h"
 
 #include <QDateTime>
 #include <QDir>

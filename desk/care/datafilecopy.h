@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "dbcopy.h"
+#include "core/dbcopy.h"
 
 namespace care {
 

@@ -1,7 +1,7 @@
-#include "deletion.h"
+#include "care/deletion.h"
 
-#include "database.h"
-#include "lookups.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
 
 
 namespace care {

@@ -1,16 +1,16 @@
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "decoder.h"
+#include "callerid/decoder.h"
 
-#include "accessible.h"
-#include "fkeyrow.h"
-#include "hint.h"
-#include "lookups.h"
-#include "paths.h"
-#include "screens.h"
-#include "settings.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "masters/hint.h"
+#include "core/lookups.h"
+#include "core/paths.h"
+#include "ui/screens.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 // The データ保守 tab: copies of the data file to another folder and back.
 // The floppy rows beside them are in frmhosyu_floppy.cpp.
 
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "datafilecopy.h"
-#include "jetimport.h"
-#include "office.h"
-#include "paths.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "vxcmdbtn.h"
+#include "care/datafilecopy.h"
+#include "exchange/jetimport.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QCoreApplication>
 #include <QDir>

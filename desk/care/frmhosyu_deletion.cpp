@@ -1,16 +1,16 @@
 // The データ一括削除 tab: the five deletion commands and the customer to delete.
 
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "accessible.h"
-#include "clsgojuren.h"
-#include "database.h"
-#include "deletion.h"
-#include "lookups.h"
-#include "paths.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "kanafinder/clsgojuren.h"
+#include "core/db/database.h"
+#include "care/deletion.h"
+#include "core/lookups.h"
+#include "core/paths.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QGridLayout>
 #include <QIntValidator>

@@ -1,10 +1,10 @@
 // The データ保守 tab's floppy rows: the backup set on drive A.
 
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "floppybackup.h"
-#include "floppydrive.h"
-#include "paths.h"
+#include "care/backup/floppybackup.h"
+#include "care/backup/floppydrive.h"
+#include "core/paths.h"
 
 #include <QLabel>
 

@@ -1,18 +1,18 @@
 // The Info tab: the version, where the files are and how much they hold,
 // the serial device in use, and where to get help.
 
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "database.h"
-#include "office.h"
-#include "paths.h"
-#include "platform.h"
-#include "retention.h"
-#include "schema.h"
-#include "serialline.h"
-#include "settings.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "ui/platform.h"
+#include "care/retention.h"
+#include "core/schema.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,21 +1,21 @@
 // The ナンバーディスプレイ tab: reception mode, terminal adapter, caller-ID
 // adapter and the serial settings, with each adapter's defaults.
 
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "office.h"
-#include "startup.h"
+#include "core/office.h"
+#include "core/startup.h"
 
-#include "accessible.h"
-#include "database.h"
-#include "paths.h"
-#include "serialline.h"
-#include "showmsg.h"
-#include "sources/modem.h"
-#include "sources/sippassword.h"
-#include "settings.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "core/db/database.h"
+#include "core/paths.h"
+#include "callerid/serialline.h"
+#include "ui/showmsg.h"
+#include "callerid/sources/modem.h"
+#include "callerid/sources/sippassword.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

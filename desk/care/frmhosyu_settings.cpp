@@ -1,16 +1,16 @@
 // The 設定 tab, and reading, writing and clearing the settings row.
 
-#include "frmhosyu.h"
+#include "care/frmhosyu.h"
 
-#include "accessible.h"
-#include "database.h"
-#include "paths.h"
-#include "platform.h"
-#include "schema.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "core/db/database.h"
+#include "core/paths.h"
+#include "ui/platform.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "retention.h"
+#include "care/retention.h"
 
-#include "database.h"
-#include "fold.h"
+#include "core/db/database.h"
+#include "core/fold.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "calllog.h"
+#include "core/calllog.h"
 
-#include "database.h"
-#include "lookups.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
 
 using core::db::Recordset;
 

@@ -1,4 +1,4 @@
-#include "datadirlock.h"
+#include "core/datadirlock.h"
 
 #include <QDir>
 #include <QFile>

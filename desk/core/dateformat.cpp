@@ -1,4 +1,4 @@
-#include "dateformat.h"
+#include "core/dateformat.h"
 
 #include <QRegularExpression>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "dbcopy.h"
+#include "core/dbcopy.h"
 
-#include "database.h"
-#include "sqlite_backend.h"
-#include "transfer.h"
-#include "schema.h"
+#include "core/db/database.h"
+#include "core/db/sqlite_backend.h"
+#include "core/db/transfer.h"
+#include "core/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "fold.h"
+#include "core/fold.h"
 
 #include <unicode/uchar.h>
 

@@ -7,7 +7,7 @@
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
-#include "sqlfold.h"
+#include "core/sqlfold.h"
 
 extern "C" __attribute__((visibility("default"))) int
 sqlite3_jpfold_init(sqlite3* db, char** error, const sqlite3_api_routines* api) {

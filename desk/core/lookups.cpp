@@ -1,9 +1,9 @@
-#include "lookups.h"
+#include "core/lookups.h"
 
-#include "database.h"
-#include "fold.h"
-#include "schema.h"
-#include "settings.h"
+#include "core/db/database.h"
+#include "core/fold.h"
+#include "core/schema.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "office.h"
+#include "core/office.h"
 
-#include "dialect.h"
-#include "fold.h"
-#include "pg_backend.h"
-#include "pgfold.h"
-#include "schema.h"
-#include "transfer.h"
+#include "core/db/dialect.h"
+#include "core/fold.h"
+#include "core/db/pg_backend.h"
+#include "core/pgfold.h"
+#include "core/schema.h"
+#include "core/db/transfer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include <QString>
 #include <memory>
 
-#include "database.h"
-#include "paths.h"
+#include "core/db/database.h"
+#include "core/paths.h"
 
 namespace core::office {
 

@@ -1,7 +1,7 @@
-#include "pagedtablemodel.h"
+#include "core/pagedtablemodel.h"
 
-#include "fold.h"
-#include "schema.h"
+#include "core/fold.h"
+#include "core/schema.h"
 
 namespace core {
 

@@ -12,7 +12,7 @@
 #include <QVector>
 #include <functional>
 
-#include "database.h"
+#include "core/db/database.h"
 
 namespace core {
 

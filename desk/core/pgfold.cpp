@@ -1,6 +1,6 @@
-#include "pgfold.h"
+#include "core/pgfold.h"
 
-#include "fold.h"
+#include "core/fold.h"
 
 #include <QChar>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "core/settings.h"
 
-#include "database.h"
+#include "core/db/database.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
-#include "sqlfold.h"
+#include "core/sqlfold.h"
 
-#include "fold.h"
+#include "core/fold.h"
 
 // Built into the desk it calls SQLite directly; built into the loadable
 // extension it calls through the routines the loading program hands over.

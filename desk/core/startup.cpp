@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "core/startup.h"
 
-#include "office.h"
-#include "pg_backend.h"
-#include "settings.h"
-#include "upgrade.h"
+#include "core/office.h"
+#include "core/db/pg_backend.h"
+#include "core/settings.h"
+#include "core/upgrade.h"
 
 #include <memory>
 

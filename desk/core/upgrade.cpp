@@ -1,8 +1,8 @@
-#include "upgrade.h"
+#include "core/upgrade.h"
 
-#include "database.h"
-#include "fold.h"
-#include "schema.h"
+#include "core/db/database.h"
+#include "core/fold.h"
+#include "core/schema.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
-#include "worktablemodel.h"
+#include "core/worktablemodel.h"
 
-#include "fold.h"
-#include "schema.h"
+#include "core/fold.h"
+#include "core/schema.h"
 
 namespace core {
 

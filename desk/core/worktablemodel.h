@@ -7,7 +7,7 @@
 #include <QVector>
 #include <functional>
 
-#include "database.h"
+#include "core/db/database.h"
 
 namespace core {
 

@@ -4,7 +4,7 @@
 // customers (.csv) or a vCard file (.vcf) into the data directory of a desk.
 // Exit 0 on success; otherwise one line naming the fault.
 
-#include "importcommand.h"
+#include "exchange/importcommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,8 +1,8 @@
-#include "customerimport.h"
+#include "exchange/customerimport.h"
 
-#include "database.h"
-#include "fold.h"
-#include "lookups.h"
+#include "core/db/database.h"
+#include "core/fold.h"
+#include "core/lookups.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "textcodec.h"
+#include "exchange/textcodec.h"
 
 namespace core::db {
 class Database;

@@ -1,6 +1,6 @@
-#include "exporter.h"
+#include "exchange/exporter.h"
 
-#include "database.h"
+#include "core/db/database.h"
 
 #include <QFile>
 #include <QHash>

@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
-#include "textcodec.h"
+#include "exchange/textcodec.h"
 
 namespace core::db {
 class Database;

@@ -1,10 +1,10 @@
-#include "importcommand.h"
+#include "exchange/importcommand.h"
 
-#include "customerimport.h"
-#include "datadirlock.h"
-#include "jetimport.h"
-#include "paths.h"
-#include "startup.h"
+#include "exchange/customerimport.h"
+#include "core/datadirlock.h"
+#include "exchange/jetimport.h"
+#include "core/paths.h"
+#include "core/startup.h"
 
 #include <QDir>
 #include <QFile>

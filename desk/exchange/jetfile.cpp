@@ -1,6 +1,6 @@
-#include "jetfile.h"
+#include "exchange/jetfile.h"
 
-#include "textcodec.h"
+#include "exchange/textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>

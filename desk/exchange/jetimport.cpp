@@ -1,9 +1,9 @@
-#include "jetimport.h"
+#include "exchange/jetimport.h"
 
-#include "fold.h"
-#include "newdatafile.h"
-#include "paths.h"
-#include "schema.h"
+#include "core/fold.h"
+#include "exchange/newdatafile.h"
+#include "core/paths.h"
+#include "core/schema.h"
 
 #include <optional>
 #include <QDir>

@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include "datafilecopy.h"
-#include "dbcopy.h"
-#include "jetfile.h"
+#include "care/datafilecopy.h"
+#include "core/dbcopy.h"
+#include "exchange/jetfile.h"
 
 namespace exchange {
 

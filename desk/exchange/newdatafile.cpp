@@ -1,6 +1,6 @@
-#include "newdatafile.h"
+#include "exchange/newdatafile.h"
 
-#include "schema.h"
+#include "core/schema.h"
 
 namespace exchange {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "database.h"
+#include "core/db/database.h"
 
 namespace exchange {
 

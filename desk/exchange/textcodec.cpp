@@ -1,4 +1,4 @@
-#include "textcodec.h"
+#include "exchange/textcodec.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>

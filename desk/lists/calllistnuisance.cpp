@@ -1,10 +1,10 @@
-#include "calllistnuisance.h"
+#include "lists/calllistnuisance.h"
 
-#include "database.h"
-#include "nuisance.h"
-#include "nuisanceview.h"
-#include "pagedtablemodel.h"
-#include "startup.h"
+#include "core/db/database.h"
+#include "callerid/nuisance.h"
+#include "calldesk/nuisanceview.h"
+#include "core/pagedtablemodel.h"
+#include "core/startup.h"
 
 #include <QTableView>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "dlgcustomerimport.h"
+#include "lists/dlgcustomerimport.h"
 
-#include "accessible.h"
-#include "fkeyrow.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QApplication>
 #include <QComboBox>

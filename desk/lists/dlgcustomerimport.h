@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "customerimport.h"
+#include "exchange/customerimport.h"
 
 class QComboBox;
 class QLabel;

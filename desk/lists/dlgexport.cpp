@@ -1,11 +1,11 @@
-#include "dlgexport.h"
+#include "lists/dlgexport.h"
 
-#include "accessible.h"
-#include "fkeyrow.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QButtonGroup>
 #include <QDir>

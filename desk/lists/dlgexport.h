@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "exporter.h"
+#include "exchange/exporter.h"
 
 class QRadioButton;
 

@@ -2,17 +2,17 @@
 // and the address labels. Both outputs print the ticked rows only: a user
 // who ticks three customers expects three labels.
 
-#include "frmkokyakulist.h"
+#include "lists/frmkokyakulist.h"
 
-#include "layout.h"
-#include "output.h"
-#include "preview.h"
-#include "rptkokyaku.h"
-#include "rpttack2601.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "tackform2601.h"
+#include "lists/report/layout.h"
+#include "lists/report/output.h"
+#include "lists/report/preview.h"
+#include "lists/rptkokyaku.h"
+#include "lists/rpttack2601.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "lists/tackform2601.h"
 
 #include <QDate>
 #include <QFrame>

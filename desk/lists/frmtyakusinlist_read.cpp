@@ -1,18 +1,18 @@
 // FrmTyakusinList: reading the log into the list, deleting ticked calls,
 // printing the list.
 
-#include "frmtyakusinlist.h"
+#include "lists/frmtyakusinlist.h"
 
-#include "datebox.h"
-#include "layout.h"
-#include "output.h"
-#include "pagedtablemodel.h"
-#include "paths.h"
-#include "preview.h"
-#include "rpttyakusin.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
+#include "calldesk/datebox.h"
+#include "lists/report/layout.h"
+#include "lists/report/output.h"
+#include "core/pagedtablemodel.h"
+#include "core/paths.h"
+#include "lists/report/preview.h"
+#include "lists/rpttyakusin.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "rptkokyaku.h"
+#include "lists/rptkokyaku.h"
 
-#include "dateformat.h"
+#include "core/dateformat.h"
 
 namespace desk {
 

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QString>
 
-#include "report.h"
+#include "lists/report/report.h"
 
 namespace desk {
 

@@ -1,6 +1,6 @@
-#include "rpttack2601.h"
+#include "lists/rpttack2601.h"
 
-#include "database.h"
+#include "core/db/database.h"
 
 namespace desk {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "report.h"
+#include "lists/report/report.h"
 
 namespace core::db {
 class Database;

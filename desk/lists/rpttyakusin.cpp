@@ -1,6 +1,6 @@
-#include "rpttyakusin.h"
+#include "lists/rpttyakusin.h"
 
-#include "dateformat.h"
+#include "core/dateformat.h"
 
 namespace desk {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "report.h"
+#include "lists/report/report.h"
 
 namespace desk {
 

@@ -1,9 +1,9 @@
-#include "tackform2601.h"
+#include "lists/tackform2601.h"
 
-#include "accessible.h"
-#include "fkeyrow.h"
-#include "rpttack2601.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "lists/rpttack2601.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "codegrid.h"
+#include "masters/codegrid.h"
 
-#include "platform.h"
-#include "schema.h"
+#include "ui/platform.h"
+#include "core/schema.h"
 
 #include <QHeaderView>
 #include <QIntValidator>

@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "worktablemodel.h"
+#include "core/worktablemodel.h"
 
 namespace masters {
 

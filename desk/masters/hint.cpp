@@ -1,11 +1,11 @@
-#include "hint.h"
+#include "masters/hint.h"
 
-#include "accessible.h"
-#include "database.h"
-#include "fkeyrow.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "core/db/database.h"
+#include "ui/fkeyrow.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -10,9 +10,9 @@
 // office.conf naming the server and ports.conf mapping the settings' port
 // to a device. Exit 1 when the line cannot be opened, 2 on wrong use.
 
-#include "linesvc.h"
-#include "office.h"
-#include "paths.h"
+#include "office/linesvc.h"
+#include "core/office.h"
+#include "core/paths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

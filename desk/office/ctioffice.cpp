@@ -7,7 +7,7 @@
 //
 // Exit 0 on success; otherwise one line naming the fault, exit 1.
 
-#include "officetool.h"
+#include "office/officetool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "linesvc.h"
+#include "office/linesvc.h"
 
-#include "calllog.h"
-#include "database.h"
-#include "decoder.h"
-#include "intake.h"
-#include "office.h"
-#include "pg_backend.h"
-#include "serialline.h"
-#include "sources/sources.h"
+#include "core/calllog.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "callerid/intake.h"
+#include "core/office.h"
+#include "core/db/pg_backend.h"
+#include "callerid/serialline.h"
+#include "callerid/sources/sources.h"
 
 #include <QDir>
 #include <QSysInfo>

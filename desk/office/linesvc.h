@@ -11,9 +11,9 @@
 #include <QThread>
 #include <memory>
 
-#include "lineconfig.h"
-#include "paths.h"
-#include "settings.h"
+#include "callerid/lineconfig.h"
+#include "core/paths.h"
+#include "core/settings.h"
 
 struct sqlite3;
 

@@ -1,15 +1,15 @@
-#include "officetool.h"
+#include "office/officetool.h"
 
-#include "database.h"
-#include "dialect.h"
-#include "fold.h"
-#include "paths.h"
-#include "pg_backend.h"
-#include "pgfold.h"
-#include "schema.h"
-#include "transfer.h"
-#include "office.h"
-#include "upgrade.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
+#include "core/fold.h"
+#include "core/paths.h"
+#include "core/db/pg_backend.h"
+#include "core/pgfold.h"
+#include "core/schema.h"
+#include "core/db/transfer.h"
+#include "core/office.h"
+#include "core/upgrade.h"
 
 #include <QDir>
 #include <QFile>

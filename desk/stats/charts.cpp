@@ -1,4 +1,4 @@
-#include "charts.h"
+#include "stats/charts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "figures.h"
+#include "stats/figures.h"
 
 class QChart;
 

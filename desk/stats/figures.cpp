@@ -1,8 +1,8 @@
-#include "figures.h"
+#include "stats/figures.h"
 
-#include "database.h"
-#include "dateformat.h"
-#include "fold.h"
+#include "core/db/database.h"
+#include "core/dateformat.h"
+#include "core/fold.h"
 
 #include <QHash>
 #include <future>

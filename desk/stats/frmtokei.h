@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "figures.h"
-#include "layout.h"
+#include "stats/figures.h"
+#include "lists/report/layout.h"
 
 class QComboBox;
 class QFrame;

@@ -1,6 +1,6 @@
-#include "rpttokei.h"
+#include "stats/rpttokei.h"
 
-#include "dateformat.h"
+#include "core/dateformat.h"
 
 #include <algorithm>
 

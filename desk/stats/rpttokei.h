@@ -7,8 +7,8 @@
 #include <QString>
 #include <QVector>
 
-#include "figures.h"
-#include "report.h"
+#include "stats/figures.h"
+#include "lists/report/report.h"
 
 namespace stats {
 

@@ -5,11 +5,11 @@
 #include <QTableView>
 #include <QTest>
 
-#include "clsgojuren.h"
-#include "database.h"
-#include "modgojuren.h"
-#include "testfiles.h"
-#include "vxcmdbtn.h"
+#include "kanafinder/clsgojuren.h"
+#include "core/db/database.h"
+#include "kanafinder/modgojuren.h"
+#include "core/tests/testfiles.h"
+#include "controls/button/vxcmdbtn.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "clszipora.h"
-#include "testfiles.h"
+#include "postalfinder/clszipora.h"
+#include "core/tests/testfiles.h"
 
 class TestClsZipora : public QObject {
     Q_OBJECT

@@ -6,10 +6,10 @@
 #include <QTableView>
 #include <QTest>
 
-#include "fmzipora.h"
-#include "modzipora.h"
-#include "testfiles.h"
-#include "vxcmdbtn.h"
+#include "postalfinder/fmzipora.h"
+#include "postalfinder/modzipora.h"
+#include "core/tests/testfiles.h"
+#include "controls/button/vxcmdbtn.h"
 
 using zipora::FmZipora;
 using zipora::ZipRow;

@@ -6,9 +6,9 @@
 // Each file is written under a temporary name and renamed when complete, so
 // an interrupted build never leaves a half-made file behind.
 
-#include "database.h"
-#include "schema.h"
-#include "upgrade.h"
+#include "core/db/database.h"
+#include "core/schema.h"
+#include "core/upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 //
 //   mkstress <data database>      (a copy of the shipped RbCtiData2K.mdb)
 
-#include "database.h"
-#include "stressdata.h"
+#include "core/db/database.h"
+#include "tools/mkstress/stressdata.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

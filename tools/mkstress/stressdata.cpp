@@ -1,6 +1,6 @@
-#include "stressdata.h"
+#include "tools/mkstress/stressdata.h"
 
-#include "database.h"
+#include "core/db/database.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "vxcmdbtn.h"
-#include "vxdefaults.h"
-#include "vxtexts.h"
+#include "controls/button/vxcmdbtn.h"
+#include "controls/button/vxdefaults.h"
+#include "controls/button/vxtexts.h"
 
 #include <QStringEncoder>
 

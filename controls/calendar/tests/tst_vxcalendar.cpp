@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "vxcaldate.h"
-#include "vxcalendar.h"
-#include "vxcalproppage.h"
-#include "vxcaltexts.h"
+#include "controls/calendar/vxcaldate.h"
+#include "controls/calendar/vxcalendar.h"
+#include "controls/calendar/vxcalproppage.h"
+#include "controls/calendar/vxcaltexts.h"
 
 using vxcal::VxCalendar;
 

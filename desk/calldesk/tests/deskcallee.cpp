@@ -4,9 +4,9 @@
 //
 // Prints "ready" once the desk listens on its line.
 
-#include "frmcti.h"
-#include "settings.h"
-#include "startup.h"
+#include "calldesk/frmcti.h"
+#include "core/settings.h"
+#include "core/startup.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -10,22 +10,22 @@
 #include <QTableView>
 #include <QTest>
 
-#include "datebox.h"
-#include "dateformat.h"
-#include "decoder.h"
-#include "frmcti.h"
-#include "handover.h"
-#include "lookups.h"
-#include "platform.h"
-#include "ptypair.h"
-#include "screens.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "upgrade.h"
-#include "vxcmdbtn.h"
-#include "worktablemodel.h"
+#include "calldesk/datebox.h"
+#include "core/dateformat.h"
+#include "callerid/decoder.h"
+#include "calldesk/frmcti.h"
+#include "core/handover.h"
+#include "core/lookups.h"
+#include "ui/platform.h"
+#include "callerid/tests/ptypair.h"
+#include "ui/screens.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/worktablemodel.h"
 
 struct DeskFixture {
     TestFiles files;

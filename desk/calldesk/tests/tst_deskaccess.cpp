@@ -1,6 +1,6 @@
 #include <QAccessible>
 
-#include "deskfixture.h"
+#include "calldesk/tests/deskfixture.h"
 
 // The desk as a screen reader and UI automation see it: fields named by
 // their labels, buttons by their captions, and 閉じる pressed through its

@@ -7,8 +7,8 @@
 
 #include <QTest>
 
-#include "deskfixture.h"
-#include "messages.h"
+#include "calldesk/tests/deskfixture.h"
+#include "core/messages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "deskfixture.h"
-#include "hint.h"
+#include "calldesk/tests/deskfixture.h"
+#include "masters/hint.h"
 
 // The desk's two hint buttons, each with its own note, and its コード表
 // opening the code tables with the desk on the screen history.

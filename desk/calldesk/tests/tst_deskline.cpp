@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <csignal>
 
-#include "decoder.h"
-#include "deskfixture.h"
-#include "framing.h"
-#include "sippeers.h"
-#include "sources/sippassword.h"
+#include "callerid/decoder.h"
+#include "calldesk/tests/deskfixture.h"
+#include "callerid/framing.h"
+#include "callerid/tests/sippeers.h"
+#include "callerid/sources/sippassword.h"
 
 using core::db::Recordset;
 

@@ -3,9 +3,9 @@
 // that loses the server says so, connects again by itself and lists what
 // it missed.
 
-#include "calllog.h"
-#include "deskfixture.h"
-#include "office.h"
+#include "core/calllog.h"
+#include "calldesk/tests/deskfixture.h"
+#include "core/office.h"
 
 using core::db::Database;
 

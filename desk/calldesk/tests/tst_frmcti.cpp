@@ -1,8 +1,8 @@
-#include "clsgojuren.h"
-#include "clszipora.h"
-#include "deskfixture.h"
-#include "fkeyrow.h"
-#include "framing.h"
+#include "kanafinder/clsgojuren.h"
+#include "postalfinder/clszipora.h"
+#include "calldesk/tests/deskfixture.h"
+#include "ui/fkeyrow.h"
+#include "callerid/framing.h"
 
 #include <QTimer>
 

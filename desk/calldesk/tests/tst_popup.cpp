@@ -4,14 +4,14 @@
 #include <QMenu>
 #include <QStyleOptionViewItem>
 
-#include "intake.h"
-#include "callercard.h"
-#include "deskfixture.h"
-#include "intake.h"
-#include "nuisance.h"
-#include "nuisanceview.h"
-#include "serialline.h"
-#include "tray.h"
+#include "callerid/intake.h"
+#include "calldesk/callercard.h"
+#include "calldesk/tests/deskfixture.h"
+#include "callerid/intake.h"
+#include "callerid/nuisance.h"
+#include "calldesk/nuisanceview.h"
+#include "callerid/serialline.h"
+#include "calldesk/tray.h"
 
 using core::db::Recordset;
 

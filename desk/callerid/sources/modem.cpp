@@ -1,6 +1,6 @@
-#include "sources/modem.h"
+#include "callerid/sources/modem.h"
 
-#include "decoder.h"
+#include "callerid/decoder.h"
 
 #include <QRegularExpression>
 

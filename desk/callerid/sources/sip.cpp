@@ -1,6 +1,6 @@
-#include "sources/sip.h"
+#include "callerid/sources/sip.h"
 
-#include "decoder.h"
+#include "callerid/decoder.h"
 
 #include <future>
 #include <mutex>

@@ -7,7 +7,7 @@
 // intake. The SIP stack (libre) runs its loop in a thread of its own;
 // numbers reach the Qt side through a queued signal.
 
-#include "sources/linesource.h"
+#include "callerid/sources/linesource.h"
 
 #include <QByteArray>
 #include <atomic>

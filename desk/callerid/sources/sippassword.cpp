@@ -1,4 +1,4 @@
-#include "sources/sippassword.h"
+#include "callerid/sources/sippassword.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "sources/sources.h"
+#include "callerid/sources/sources.h"
 
-#include "decoder.h"
-#include "lineconfig.h"
-#include "settings.h"
-#include "sources/modem.h"
-#include "sources/sip.h"
-#include "sources/sippassword.h"
+#include "callerid/decoder.h"
+#include "callerid/lineconfig.h"
+#include "core/settings.h"
+#include "callerid/sources/modem.h"
+#include "callerid/sources/sip.h"
+#include "callerid/sources/sippassword.h"
 
 namespace callerid {
 

@@ -2,7 +2,7 @@
 // The line sources that are not read through the adapters' communication
 // events, made from the settings.
 
-#include "sources/linesource.h"
+#include "callerid/sources/linesource.h"
 
 #include <memory>
 

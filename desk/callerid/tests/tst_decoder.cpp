@@ -1,8 +1,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "decoder.h"
-#include "framing.h"
+#include "callerid/decoder.h"
+#include "callerid/framing.h"
 
 using namespace callerid;
 

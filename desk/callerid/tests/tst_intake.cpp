@@ -3,12 +3,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "framing.h"
-#include "intake.h"
-#include "lookups.h"
-#include "ptypair.h"
-#include "serialline.h"
-#include "settings.h"
+#include "callerid/framing.h"
+#include "callerid/intake.h"
+#include "core/lookups.h"
+#include "callerid/tests/ptypair.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
 
 using namespace callerid;
 

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "database.h"
-#include "decoder.h"
-#include "paths.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "core/paths.h"
 
 using namespace callerid;
 

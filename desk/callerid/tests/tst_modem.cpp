@@ -4,11 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "decoder.h"
-#include "intake.h"
-#include "ptypair.h"
-#include "settings.h"
-#include "sources/modem.h"
+#include "callerid/decoder.h"
+#include "callerid/intake.h"
+#include "callerid/tests/ptypair.h"
+#include "core/settings.h"
+#include "callerid/sources/modem.h"
 
 using namespace callerid;
 

@@ -2,12 +2,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "decoder.h"
-#include "lineconfig.h"
-#include "ptypair.h"
-#include "serialline.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "callerid/decoder.h"
+#include "callerid/lineconfig.h"
+#include "callerid/tests/ptypair.h"
+#include "callerid/serialline.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 using namespace callerid;
 

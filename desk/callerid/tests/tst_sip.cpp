@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "decoder.h"
-#include "intake.h"
-#include "settings.h"
-#include "sippeers.h"
-#include "sources/sip.h"
-#include "sources/sippassword.h"
+#include "callerid/decoder.h"
+#include "callerid/intake.h"
+#include "core/settings.h"
+#include "callerid/tests/sippeers.h"
+#include "callerid/sources/sip.h"
+#include "callerid/sources/sippassword.h"
 
 #include <sys/stat.h>
 

@@ -10,17 +10,17 @@
 // The modem and the IP phone line print each call's number, marker, or "-"
 // for a call without one; their state goes to the error output.
 
-#include "database.h"
-#include "decoder.h"
-#include "intake.h"
-#include "lineconfig.h"
-#include "paths.h"
-#include "serialline.h"
-#include "settings.h"
-#include "sources/modem.h"
-#include "sources/sip.h"
-#include "sources/sippassword.h"
-#include "sources/sources.h"
+#include "core/db/database.h"
+#include "callerid/decoder.h"
+#include "callerid/intake.h"
+#include "callerid/lineconfig.h"
+#include "core/paths.h"
+#include "callerid/serialline.h"
+#include "core/settings.h"
+#include "callerid/sources/modem.h"
+#include "callerid/sources/sip.h"
+#include "callerid/sources/sippassword.h"
+#include "callerid/sources/sources.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 // given), rings, sends its formatted report between rings, and waits for
 // the initialisation the desk sends again after the call.
 
-#include "decoder.h"
-#include "framing.h"
+#include "callerid/decoder.h"
+#include "callerid/framing.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

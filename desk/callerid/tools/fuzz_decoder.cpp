@@ -2,7 +2,7 @@
 // -fsanitize=fuzzer it is a libFuzzer target; otherwise it replays the files
 // named on its command line (or standard input) through the same entry.
 
-#include "decoder.h"
+#include "callerid/decoder.h"
 
 #include <cstdint>
 #include <cstdio>

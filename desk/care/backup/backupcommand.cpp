@@ -1,15 +1,15 @@
-#include "backupcommand.h"
+#include "care/backup/backupcommand.h"
 
-#include "backupset.h"
-#include "database.h"
-#include "office.h"
-#include "datadirlock.h"
-#include "datafilecopy.h"
-#include "dbcopy.h"
-#include "floppybackup.h"
-#include "lzharchive.h"
-#include "paths.h"
-#include "startup.h"
+#include "care/backup/backupset.h"
+#include "core/db/database.h"
+#include "core/office.h"
+#include "core/datadirlock.h"
+#include "care/datafilecopy.h"
+#include "core/dbcopy.h"
+#include "care/backup/floppybackup.h"
+#include "care/lzh/lzharchive.h"
+#include "core/paths.h"
+#include "core/startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "backupset.h"
+#include "care/backup/backupset.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // ctibackup: backups of the desk's data file for scripts and timers.
 
-#include "backupcommand.h"
+#include "care/backup/backupcommand.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
-#include "floppybackup.h"
+#include "care/backup/floppybackup.h"
 
-#include "backupset.h"
-#include "datafilecopy.h"
-#include "dbcopy.h"
-#include "floppydrive.h"
-#include "lookups.h"
-#include "lzharchive.h"
-#include "office.h"
-#include "paths.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "startup.h"
+#include "care/backup/backupset.h"
+#include "care/datafilecopy.h"
+#include "core/dbcopy.h"
+#include "care/backup/floppydrive.h"
+#include "core/lookups.h"
+#include "care/lzh/lzharchive.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>

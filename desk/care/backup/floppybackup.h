@@ -4,7 +4,7 @@
 // control file on disk 1. Boxes go through the shell's message seam; the
 // screen shows the progress text.
 
-#include "datafilecopy.h"
+#include "care/datafilecopy.h"
 
 #include <QString>
 #include <functional>

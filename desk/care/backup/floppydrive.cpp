@@ -1,4 +1,4 @@
-#include "floppydrive.h"
+#include "care/backup/floppydrive.h"
 
 #include <QDir>
 #include <QFile>

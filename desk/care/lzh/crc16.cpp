@@ -1,4 +1,4 @@
-#include "crc16.h"
+#include "care/lzh/crc16.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "lh5blocks.h"
+#include "care/lzh/lh5blocks.h"
 
 #include <algorithm>
 #include <array>

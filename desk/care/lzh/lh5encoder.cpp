@@ -1,6 +1,6 @@
-#include "lh5encoder.h"
+#include "care/lzh/lh5encoder.h"
 
-#include "lh5blocks.h"
+#include "care/lzh/lh5blocks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "lzharchive.h"
+#include "care/lzh/lzharchive.h"
 
-#include "crc16.h"
-#include "lh5encoder.h"
+#include "care/lzh/crc16.h"
+#include "care/lzh/lh5encoder.h"
 
 #include <QDir>
 #include <QFile>

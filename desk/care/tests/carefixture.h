@@ -10,16 +10,16 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "fkeyrow.h"
-#include "frmhosyu.h"
-#include "lookups.h"
-#include "platform.h"
-#include "settings.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "upgrade.h"
-#include "vxcmdbtn.h"
+#include "ui/fkeyrow.h"
+#include "care/frmhosyu.h"
+#include "core/lookups.h"
+#include "ui/platform.h"
+#include "core/settings.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
+#include "controls/button/vxcmdbtn.h"
 
 struct CareFixture {
     TestFiles files;

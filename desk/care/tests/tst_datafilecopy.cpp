@@ -1,8 +1,8 @@
-#include "carefixture.h"
+#include "care/tests/carefixture.h"
 
-#include "datafilecopy.h"
-#include "dbcopy.h"
-#include "schema.h"
+#include "care/datafilecopy.h"
+#include "core/dbcopy.h"
+#include "core/schema.h"
 
 #include <csignal>
 #include <sqlite3.h>

@@ -1,15 +1,15 @@
-#include "carefixture.h"
+#include "care/tests/carefixture.h"
 
-#include "clsgojuren.h"
-#include "deletion.h"
-#include "hint.h"
+#include "kanafinder/clsgojuren.h"
+#include "care/deletion.h"
+#include "masters/hint.h"
 
 #include <QApplication>
 #include <QTableView>
 
 #include <sqlite3.h>
 
-#include "sqlite_backend.h"
+#include "core/db/sqlite_backend.h"
 
 namespace {
 

@@ -10,20 +10,20 @@
 #include <QTest>
 #include <libpq-fe.h>
 
-#include "backupcommand.h"
-#include "backupset.h"
-#include "database.h"
-#include "datafilecopy.h"
-#include "deletion.h"
-#include "frmhosyu.h"
-#include "lzharchive.h"
-#include "office.h"
-#include "pgtestdb.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "vxcmdbtn.h"
+#include "care/backup/backupcommand.h"
+#include "care/backup/backupset.h"
+#include "core/db/database.h"
+#include "care/datafilecopy.h"
+#include "care/deletion.h"
+#include "care/frmhosyu.h"
+#include "care/lzh/lzharchive.h"
+#include "core/office.h"
+#include "core/tests/pgtestdb.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "controls/button/vxcmdbtn.h"
 
 using core::db::Database;
 

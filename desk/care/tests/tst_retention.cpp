@@ -4,9 +4,9 @@
 
 #include <QTest>
 
-#include "retention.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "care/retention.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 using care::RetentionOutcome;
 

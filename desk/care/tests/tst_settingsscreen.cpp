@@ -1,12 +1,12 @@
-#include "carefixture.h"
+#include "care/tests/carefixture.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 
-#include "frmmainmenu.h"
-#include "messages.h"
-#include "schema.h"
-#include "screens.h"
+#include "ui/frmmainmenu.h"
+#include "core/messages.h"
+#include "core/schema.h"
+#include "ui/screens.h"
 
 namespace {
 void leave(QWidget* w) {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "dberror.h"
-#include "listener.h"
+#include "core/db/dberror.h"
+#include "core/db/listener.h"
 
 namespace core::db {
 

@@ -1,11 +1,11 @@
-#include "database.h"
-#include "recordset_impl.h"
+#include "core/db/database.h"
+#include "core/db/recordset_impl.h"
 
-#include "dateformat.h"
-#include "dialect.h"
-#include "fold.h"
-#include "schema.h"
-#include "sqlite_backend.h"
+#include "core/dateformat.h"
+#include "core/db/dialect.h"
+#include "core/fold.h"
+#include "core/schema.h"
+#include "core/db/sqlite_backend.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -16,7 +16,7 @@
 #include <QVector>
 #include <memory>
 
-#include "backend.h"
+#include "core/db/backend.h"
 
 namespace core::db {
 

@@ -1,8 +1,8 @@
-#include "dialect.h"
+#include "core/db/dialect.h"
 
-#include "dateformat.h"
-#include "fold.h"
-#include "schema.h"
+#include "core/dateformat.h"
+#include "core/fold.h"
+#include "core/schema.h"
 
 #include <vector>
 

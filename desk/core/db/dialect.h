@@ -15,7 +15,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "backend.h"
+#include "core/db/backend.h"
 
 namespace core::dialect {
 

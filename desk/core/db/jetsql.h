@@ -1,3 +1,3 @@
 #pragma once
 // The dialect under the name the screens have known it by.
-#include "dialect.h"
+#include "core/db/dialect.h"

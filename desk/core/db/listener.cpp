@@ -1,1 +1,1 @@
-#include "listener.h"
+#include "core/db/listener.h"

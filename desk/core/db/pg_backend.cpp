@@ -1,8 +1,8 @@
-#include "pg_backend.h"
+#include "core/db/pg_backend.h"
 
-#include "database.h"
-#include "dialect.h"
-#include "schema.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
+#include "core/schema.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // compares, orders and matches through the SQL function jpfold(), which
 // folds as the desk does, and every listed index is an index on it.
 
-#include "backend.h"
+#include "core/db/backend.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "fold.h"
-#include "messages.h"
-#include "recordset_impl.h"
-#include "schema.h"
+#include "core/fold.h"
+#include "core/messages.h"
+#include "core/db/recordset_impl.h"
+#include "core/schema.h"
 
 namespace core::db {
 

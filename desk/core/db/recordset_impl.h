@@ -1,7 +1,7 @@
 #pragma once
 // Internals shared by the database and its record sets.
 
-#include "database.h"
+#include "core/db/database.h"
 
 namespace core::db {
 

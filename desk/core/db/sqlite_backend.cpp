@@ -1,9 +1,9 @@
-#include "sqlite_backend.h"
+#include "core/db/sqlite_backend.h"
 
-#include "database.h"
-#include "dialect.h"
-#include "schema.h"
-#include "sqlfold.h"
+#include "core/db/database.h"
+#include "core/db/dialect.h"
+#include "core/schema.h"
+#include "core/sqlfold.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // columns fold through the JPFOLD collation and like() of sqlfold; the old
 // engine's '&' is the function jet_concat.
 
-#include "backend.h"
+#include "core/db/backend.h"
 
 #include <QHash>
 #include <memory>

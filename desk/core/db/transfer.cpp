@@ -1,7 +1,7 @@
-#include "transfer.h"
+#include "core/db/transfer.h"
 
-#include "database.h"
-#include "schema.h"
+#include "core/db/database.h"
+#include "core/schema.h"
 
 #include <QDir>
 #include <QFile>

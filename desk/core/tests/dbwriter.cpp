@@ -1,7 +1,7 @@
 // Writes numbered rows, one transaction each, and prints each number once
 // its transaction has committed. The crash test kills it mid-stream.
 
-#include "database.h"
+#include "core/db/database.h"
 
 #include <QDateTime>
 

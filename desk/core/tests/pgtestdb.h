@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <libpq-fe.h>
 
-#include "pg_backend.h"
-#include "pgfold.h"
+#include "core/db/pg_backend.h"
+#include "core/pgfold.h"
 
 #define REQUIRE_PG()                                                                               \
     do {                                                                                           \

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "database.h"
-#include "office.h"
-#include "paths.h"
-#include "pgtestdb.h"
+#include "core/db/database.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "core/tests/pgtestdb.h"
 
 inline bool onServerEngine() {
     return qEnvironmentVariable("RBCTI_TEST_ENGINE") == QLatin1String("pg");

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "database.h"
-#include "testfiles.h"
+#include "core/db/database.h"
+#include "core/tests/testfiles.h"
 
 using core::db::Database;
 using core::db::Recordset;

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "dateformat.h"
+#include "core/dateformat.h"
 
 using namespace core::dates;
 

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <sqlite3.h>
 
-#include "database.h"
-#include "dberror.h"
-#include "pg_backend.h"
-#include "pgtestdb.h"
-#include "schema.h"
+#include "core/db/database.h"
+#include "core/db/dberror.h"
+#include "core/db/pg_backend.h"
+#include "core/tests/pgtestdb.h"
+#include "core/schema.h"
 
 using core::db::Database;
 using core::db::ErrorKind;

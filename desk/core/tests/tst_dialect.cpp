@@ -3,11 +3,11 @@
 
 #include <QTest>
 
-#include "dialect.h"
-#include "fold.h"
-#include "pg_backend.h"
-#include "schema.h"
-#include "sqlite_backend.h"
+#include "core/db/dialect.h"
+#include "core/fold.h"
+#include "core/db/pg_backend.h"
+#include "core/schema.h"
+#include "core/db/sqlite_backend.h"
 
 using namespace core;
 

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "database.h"
-#include "pg_backend.h"
-#include "pgtestdb.h"
-#include "schema.h"
+#include "core/db/database.h"
+#include "core/db/pg_backend.h"
+#include "core/tests/pgtestdb.h"
+#include "core/schema.h"
 
 using core::db::Database;
 using core::db::Recordset;

@@ -2,7 +2,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include "fold.h"
+#include "core/fold.h"
 
 using namespace core::fold;
 

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
-#include "database.h"
-#include "testfiles.h"
+#include "core/db/database.h"
+#include "core/tests/testfiles.h"
 
 namespace {
 

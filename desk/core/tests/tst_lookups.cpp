@@ -2,9 +2,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "lookups.h"
-#include "settings.h"
-#include "testfiles.h"
+#include "core/lookups.h"
+#include "core/settings.h"
+#include "core/tests/testfiles.h"
 
 using namespace core;
 using core::db::Recordset;

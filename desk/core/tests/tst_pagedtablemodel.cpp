@@ -1,8 +1,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
-#include "pagedtablemodel.h"
-#include "testfiles.h"
+#include "core/pagedtablemodel.h"
+#include "core/tests/testfiles.h"
 
 namespace {
 

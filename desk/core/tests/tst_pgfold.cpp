@@ -5,9 +5,9 @@
 
 #include <QTest>
 
-#include "database.h"
-#include "fold.h"
-#include "pgtestdb.h"
+#include "core/db/database.h"
+#include "core/fold.h"
+#include "core/tests/pgtestdb.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QThread>
 #include <atomic>
 
-#include "lookups.h"
-#include "messages.h"
-#include "schema.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "core/lookups.h"
+#include "core/messages.h"
+#include "core/schema.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 using core::db::Database;
 using core::db::ErrorKind;

@@ -3,9 +3,9 @@
 
 #include <QTest>
 
-#include "fold.h"
-#include "schema.h"
-#include "testfiles.h"
+#include "core/fold.h"
+#include "core/schema.h"
+#include "core/tests/testfiles.h"
 
 using core::db::Recordset;
 namespace schema = core::schema;

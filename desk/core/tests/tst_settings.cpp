@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "settings.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 using core::Settings;
 

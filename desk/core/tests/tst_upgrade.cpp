@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "schema.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "core/schema.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 using core::db::Recordset;
 

@@ -1,8 +1,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
-#include "testfiles.h"
-#include "worktablemodel.h"
+#include "core/tests/testfiles.h"
+#include "core/worktablemodel.h"
 
 class TestWorkTableModel : public QObject {
     Q_OBJECT

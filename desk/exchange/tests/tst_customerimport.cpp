@@ -4,11 +4,11 @@
 
 #include <QTest>
 
-#include "customerimport.h"
-#include "exporter.h"
-#include "newdatafile.h"
-#include "testfiles.h"
-#include "textcodec.h"
+#include "exchange/customerimport.h"
+#include "exchange/exporter.h"
+#include "exchange/newdatafile.h"
+#include "core/tests/testfiles.h"
+#include "exchange/textcodec.h"
 
 using namespace exchange;
 

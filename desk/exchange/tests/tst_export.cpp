@@ -5,9 +5,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "customerimport.h"
-#include "exporter.h"
-#include "newdatafile.h"
+#include "exchange/customerimport.h"
+#include "exchange/exporter.h"
+#include "exchange/newdatafile.h"
 
 using namespace exchange;
 

@@ -4,9 +4,9 @@
 #include <QCryptographicHash>
 #include <QTest>
 
-#include "importcommand.h"
-#include "textcodec.h"
-#include "testfiles.h"
+#include "exchange/importcommand.h"
+#include "exchange/textcodec.h"
+#include "core/tests/testfiles.h"
 
 namespace {
 

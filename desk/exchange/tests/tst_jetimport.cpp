@@ -9,10 +9,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "jetimport.h"
-#include "schema.h"
-#include "startup.h"
-#include "testfiles.h"
+#include "exchange/jetimport.h"
+#include "core/schema.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
 
 namespace {
 

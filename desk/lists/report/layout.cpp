@@ -1,6 +1,6 @@
-#include "layout.h"
+#include "lists/report/layout.h"
 
-#include "vxcommon.h"
+#include "controls/common/vxcommon.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

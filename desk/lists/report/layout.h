@@ -12,7 +12,7 @@
 #include <QVector>
 #include <memory>
 
-#include "report.h"
+#include "lists/report/report.h"
 
 namespace report {
 

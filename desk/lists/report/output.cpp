@@ -1,7 +1,7 @@
-#include "output.h"
+#include "lists/report/output.h"
 
-#include "showmsg.h"
-#include "vxcommon.h"
+#include "ui/showmsg.h"
+#include "controls/common/vxcommon.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

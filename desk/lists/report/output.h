@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "layout.h"
+#include "lists/report/layout.h"
 
 class QPainter;
 class QPrinter;

@@ -1,11 +1,11 @@
-#include "preview.h"
+#include "lists/report/preview.h"
 
-#include "accessible.h"
-#include "fkeyrow.h"
-#include "output.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "lists/report/output.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "controls/button/vxcmdbtn.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "layout.h"
+#include "lists/report/layout.h"
 
 class QComboBox;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "report.h"
+#include "lists/report/report.h"
 
-#include "database.h"
-#include "fold.h"
+#include "core/db/database.h"
+#include "core/fold.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -6,15 +6,15 @@
 #include <QTableView>
 #include <QTest>
 
-#include "calllistnuisance.h"
-#include "frmtyakusinlist.h"
-#include "nuisance.h"
-#include "nuisanceview.h"
-#include "pagedtablemodel.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "lists/calllistnuisance.h"
+#include "lists/frmtyakusinlist.h"
+#include "callerid/nuisance.h"
+#include "calldesk/nuisanceview.h"
+#include "core/pagedtablemodel.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 class TestCallListNuisance : public QObject {
     Q_OBJECT

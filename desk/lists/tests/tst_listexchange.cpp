@@ -6,18 +6,18 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "customerimport.h"
-#include "dlgcustomerimport.h"
-#include "dlgexport.h"
-#include "frmkokyakulist.h"
-#include "frmtyakusinlist.h"
-#include "pagedtablemodel.h"
-#include "platform.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "textcodec.h"
-#include "vxcmdbtn.h"
+#include "exchange/customerimport.h"
+#include "lists/dlgcustomerimport.h"
+#include "lists/dlgexport.h"
+#include "lists/frmkokyakulist.h"
+#include "lists/frmtyakusinlist.h"
+#include "core/pagedtablemodel.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "exchange/textcodec.h"
+#include "controls/button/vxcmdbtn.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QTest>
 
-#include "hint.h"
-#include "lookups.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "upgrade.h"
+#include "masters/hint.h"
+#include "core/lookups.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "core/upgrade.h"
 
 struct MastersFixture {
     TestFiles files;

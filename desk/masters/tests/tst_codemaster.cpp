@@ -4,15 +4,15 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "codegrid.h"
-#include "fkeyrow.h"
-#include "frmcodemaster.h"
-#include "frmcti.h"
-#include "frmmainmenu.h"
-#include "mastersfixture.h"
-#include "messages.h"
-#include "screens.h"
-#include "vxcmdbtn.h"
+#include "masters/codegrid.h"
+#include "ui/fkeyrow.h"
+#include "masters/frmcodemaster.h"
+#include "calldesk/frmcti.h"
+#include "ui/frmmainmenu.h"
+#include "masters/tests/mastersfixture.h"
+#include "core/messages.h"
+#include "ui/screens.h"
+#include "controls/button/vxcmdbtn.h"
 
 using masters::ColCheck;
 using masters::ColCnt;

@@ -2,8 +2,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "mastersfixture.h"
-#include "vxcmdbtn.h"
+#include "masters/tests/mastersfixture.h"
+#include "controls/button/vxcmdbtn.h"
 
 using masters::Hint;
 

@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QUrl>
 
-#include "calllog.h"
-#include "database.h"
-#include "listener.h"
-#include "office.h"
-#include "pgtestdb.h"
-#include "tcpproxy.h"
-#include "testfiles.h"
+#include "core/calllog.h"
+#include "core/db/database.h"
+#include "core/db/listener.h"
+#include "core/office.h"
+#include "core/tests/pgtestdb.h"
+#include "office/tests/tcpproxy.h"
+#include "core/tests/testfiles.h"
 
 using core::db::Database;
 

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <thread>
 
-#include "database.h"
-#include "lookups.h"
-#include "schema.h"
-#include "officetool.h"
-#include "pgtestdb.h"
-#include "testfiles.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/schema.h"
+#include "office/officetool.h"
+#include "core/tests/pgtestdb.h"
+#include "core/tests/testfiles.h"
 
 using core::db::Database;
 

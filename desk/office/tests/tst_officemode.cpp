@@ -5,16 +5,16 @@
 
 #include <QTest>
 
-#include "database.h"
-#include "lookups.h"
-#include "schema.h"
-#include "office.h"
-#include "officetool.h"
-#include "pgtestdb.h"
-#include "settings.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "transfer.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/schema.h"
+#include "core/office.h"
+#include "office/officetool.h"
+#include "core/tests/pgtestdb.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "core/db/transfer.h"
 
 using core::db::Database;
 

@@ -4,9 +4,9 @@
 
 #include <QTest>
 
-#include "database.h"
-#include "figures.h"
-#include "testfiles.h"
+#include "core/db/database.h"
+#include "stats/figures.h"
+#include "core/tests/testfiles.h"
 
 using stats::Conditions;
 using stats::Figures;

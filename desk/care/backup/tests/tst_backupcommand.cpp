@@ -5,11 +5,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "backupcommand.h"
-#include "backupset.h"
-#include "datadirlock.h"
-#include "lzharchive.h"
-#include "testfiles.h"
+#include "care/backup/backupcommand.h"
+#include "care/backup/backupset.h"
+#include "core/datadirlock.h"
+#include "care/lzh/lzharchive.h"
+#include "core/tests/testfiles.h"
 
 namespace {
 

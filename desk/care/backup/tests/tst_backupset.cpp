@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "backupset.h"
-#include "floppydrive.h"
+#include "care/backup/backupset.h"
+#include "care/backup/floppydrive.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "backupset.h"
-#include "floppybackup.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
+#include "care/backup/backupset.h"
+#include "care/backup/floppybackup.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
 
 using ui::MessageBoxes;
 

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QTest>
 
-#include "floppydrive.h"
-#include "frmhosyu.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "vxcmdbtn.h"
+#include "care/backup/floppydrive.h"
+#include "care/frmhosyu.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "controls/button/vxcmdbtn.h"
 
 // The maintenance screen's floppy rows, with drive A a folder named in
 // drives.conf that counts once a disk is mounted on it: a backup from the

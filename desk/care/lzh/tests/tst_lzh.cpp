@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "crc16.h"
-#include "lh5encoder.h"
-#include "lzharchive.h"
+#include "care/lzh/crc16.h"
+#include "care/lzh/lh5encoder.h"
+#include "care/lzh/lzharchive.h"
 
 extern "C" {
 #include <lhasa.h>

@@ -12,12 +12,12 @@
 #include <QTest>
 #include <optional>
 
-#include "layout.h"
-#include "output.h"
-#include "platform.h"
-#include "preview.h"
-#include "showmsg.h"
-#include "vxcmdbtn.h"
+#include "lists/report/layout.h"
+#include "lists/report/output.h"
+#include "ui/platform.h"
+#include "lists/report/preview.h"
+#include "ui/showmsg.h"
+#include "controls/button/vxcmdbtn.h"
 
 using namespace report;
 

@@ -1,10 +1,10 @@
-#include "deskapp.h"
+#include "ui/deskapp.h"
 
-#include "frmmainmenu.h"
-#include "screens.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "vxcommon.h"
+#include "ui/frmmainmenu.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "controls/common/vxcommon.h"
 
 #include <QApplication>
 #include <QFont>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "paths.h"
+#include "core/paths.h"
 
 namespace ui {
 

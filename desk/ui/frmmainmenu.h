@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "vxcmdbtn.h"
+#include "controls/button/vxcmdbtn.h"
 
 namespace ui {
 

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "dberror.h"
-#include "messages.h"
+#include "core/db/dberror.h"
+#include "core/messages.h"
 
 class QWidget;
 

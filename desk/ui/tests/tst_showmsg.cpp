@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "showmsg.h"
+#include "ui/showmsg.h"
 
 using core::MsgStyle;
 using ui::MessageBoxes;

@@ -1,6 +1,6 @@
-#include "platform.h"
+#include "ui/platform.h"
 
-#include "lookups.h"
+#include "core/lookups.h"
 
 #include <QCursor>
 #include <QDir>

@@ -10,9 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "accessible.h"
-#include "fkeyrow.h"
-#include "vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "controls/button/vxcmdbtn.h"
 
 // The pieces every screen is built with: its function-key caption row and
 // the names it gives its controls for assistive technology.

@@ -1,4 +1,4 @@
-#include "accessible.h"
+#include "ui/accessible.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

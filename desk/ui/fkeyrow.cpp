@@ -1,4 +1,4 @@
-#include "fkeyrow.h"
+#include "ui/fkeyrow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QShortcut>
 
-#include "vxcmdbtn.h"
+#include "controls/button/vxcmdbtn.h"
 
 namespace ui {
 

@@ -4,16 +4,16 @@
 #include <QLabel>
 #include <QTest>
 
-#include "deskapp.h"
-#include "frmmainmenu.h"
-#include "lookups.h"
-#include "platform.h"
-#include "schema.h"
-#include "screens.h"
-#include "showmsg.h"
-#include "startup.h"
-#include "testfiles.h"
-#include "vxcmdbtn.h"
+#include "ui/deskapp.h"
+#include "ui/frmmainmenu.h"
+#include "core/lookups.h"
+#include "ui/platform.h"
+#include "core/schema.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
+#include "controls/button/vxcmdbtn.h"
 
 namespace {
 

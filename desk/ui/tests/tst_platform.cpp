@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform.h"
+#include "ui/platform.h"
 
 using ui::DialogRecord;
 using ui::FileDialogs;

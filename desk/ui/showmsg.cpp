@@ -1,4 +1,4 @@
-#include "showmsg.h"
+#include "ui/showmsg.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "frmmainmenu.h"
+#include "ui/frmmainmenu.h"
 
-#include "accessible.h"
-#include "platform.h"
-#include "schema.h"
-#include "screens.h"
-#include "startup.h"
+#include "ui/accessible.h"
+#include "ui/platform.h"
+#include "core/schema.h"
+#include "ui/screens.h"
+#include "core/startup.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

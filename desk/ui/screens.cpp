@@ -1,6 +1,6 @@
-#include "screens.h"
+#include "ui/screens.h"
 
-#include "lookups.h"
+#include "core/lookups.h"
 
 #include <QApplication>
 
