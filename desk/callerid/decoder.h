@@ -4,6 +4,7 @@
 // model frames its report its own way; the decoder takes any bytes.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,12 @@ inline const QString kSip = QStringLiteral("IP電話(SIP内線)");
 // mode 0: after the first marker; 2: before it (both: the whole text when
 // the marker is missing); 3: the digits of the text.
 QString CutStr(const QString& text, const QString& marker, int mode);
+
+// Splits what was read from the line into the model's reports, each to be
+// decoded on its own: two reports read together are two calls. A report
+// still being received (begun, its end not yet read) is left in buffer for
+// the next read; everything else is taken out.
+QStringList takeReports(const QString& model, QString& buffer);
 
 class Decoder {
 public:

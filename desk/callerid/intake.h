@@ -60,6 +60,7 @@ public:
     // a message box here, the tools print it.
     std::function<void(const QString& text)> showNotice;
 
+
     // Runs the handling of one communication event (connected to the line).
     void onCommEvent();
 
@@ -71,6 +72,7 @@ private:
     SerialLine& line_;
     const core::Settings& settings_;
     Decoder& decoder_;
+    QString pending_; // a report begun but not yet complete
 };
 
 inline const QString kOtherError = QStringLiteral("Oter Error ");

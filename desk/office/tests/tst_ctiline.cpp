@@ -42,16 +42,20 @@ struct SocatPair {
     }
 };
 
-// Rings once; true when cidsim saw the acknowledgement.
-bool ring(const QString& device, const QString& caller) {
+// Rings once (several callers: their reports sent together); true when
+// cidsim saw every acknowledgement.
+bool ring(const QString& device, const QStringList& callers) {
     QProcess sim;
-    sim.start(BIN_DIR "/cidsim", {"--adapter", "アロハPC1", "--device", device, caller});
+    sim.start(BIN_DIR "/cidsim", QStringList{"--adapter", "アロハPC1", "--device", device} + callers);
     sim.waitForStarted();
     while (sim.state() != QProcess::NotRunning) {
         sim.waitForFinished(20);
         QCoreApplication::processEvents(); // the relay and the listeners run meanwhile
     }
     return sim.exitStatus() == QProcess::NormalExit && sim.exitCode() == 0;
+}
+bool ring(const QString& device, const QString& caller) {
+    return ring(device, QStringList{caller});
 }
 
 void writeFile(const QString& path, const QString& text) {
@@ -251,6 +255,32 @@ private slots:
         QCOMPARE(data->scalar("select count(*) from 着信履歴").toInt(), 20);
         QCOMPARE(ear.heard.size(), 20);
     }
+
+    // Calls the adapter reports close together, read by the service in one
+    // go, are each acknowledged and logged.
+    void callsReportedTogetherAreEachLogged() {
+        TestFiles files;
+        files.onServer();
+        SocatPair pair;
+        QVERIFY(pair.start());
+        writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
+        Ear ear(files.data());
+        QTRY_VERIFY(ear.listening);
+        Service s;
+        QVERIFY2(s.start(files.paths.dataDir), qPrintable(s.err));
+        const QStringList callers = {"0311112222", "0633334444", "0455556666"};
+        QVERIFY2(ring(pair.adapter, callers), qPrintable(s.err));
+        auto data = files.data();
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 3, 5000);
+        QStringList logged;
+        for (auto rs = data->openRecordset("select 電話番号 from 着信履歴 order by 日付"); !rs.eof();
+             rs.moveNext()) {
+            logged << rs.field("電話番号").toString();
+        }
+        QCOMPARE(logged, callers);
+        QTRY_COMPARE_WITH_TIMEOUT(ear.heard.size(), 3, 5000);
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestCtiLine)
