@@ -110,6 +110,9 @@ void LineEvents::onCommEvent() {
                 if (!self) {
                     return;
                 }
+                if (keep && !keep(number)) {
+                    continue; // not kept: the adapter is left to send it again
+                }
                 line_.clearOutput();
                 line_.output(QByteArray(1, kAck));
                 emit acknowledged(number);

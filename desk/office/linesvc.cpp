@@ -369,9 +369,11 @@ bool LineService::openLine(QString* error) {
             say(p);
         }
     });
-    intake_ = std::make_unique<callerid::Intake>(settings_);
-    intake_->attach(*events_);
-    connect(intake_.get(), &callerid::Intake::callArrived, this, &LineService::take);
+    // Spooled before the adapter is acknowledged: a crash in between leaves
+    // the call unacknowledged (the adapter's to send again), never lost.
+    events_->keep = [this](const QString& number) {
+        return !callerid::Intake::acceptable(number) || take(number);
+    };
     events_->start();
     say(QStringLiteral("listening on %1 (%2, mode %3)")
             .arg(line_->device(), settings_.NAdapter)
@@ -409,19 +411,17 @@ bool LineService::start(QString* error) {
 
 // ------------------------------------------------------------------ calls
 
-void LineService::take(const QString& number) {
+bool LineService::take(const QString& number) {
     const QDateTime now = QDateTime::currentDateTime();
     QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     // As on the desk: the same caller again within its second stays one
     // call; another caller in a second already taken gets the next one.
     if (lastMoment_.isValid() && moment <= lastMoment_) {
         if (number == lastNumber_ && moment == lastMoment_) {
-            return;
+            return true;
         }
         moment = lastMoment_.addSecs(1);
     }
-    lastMoment_ = moment;
-    lastNumber_ = number;
     sqlite3_stmt* st = nullptr;
     const QByteArray m = moment.toString(kMomentFormat).toUtf8();
     const QByteArray n = number.toUtf8();
@@ -434,12 +434,15 @@ void LineService::take(const QString& number) {
     }
     sqlite3_finalize(st);
     if (!ok) {
-        // Said loudly: this call exists only in the journal now.
-        say(QStringLiteral("cannot spool the call %1 %2: %3")
+        // Not acknowledged: the adapter is left to send it again.
+        say(QStringLiteral("cannot spool the call %1 %2: %3; not acknowledged")
                 .arg(QString::fromUtf8(m), number, QString::fromUtf8(sqlite3_errmsg(spool_))));
-        return;
+        return false;
     }
+    lastMoment_ = moment;
+    lastNumber_ = number;
     emit spooledCall();
+    return true;
 }
 
 } // namespace office

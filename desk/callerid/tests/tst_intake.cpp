@@ -272,6 +272,31 @@ private slots:
         QCOMPARE(onLine, QByteArray(numbers.size(), '\x06'));
     }
 
+    // With somewhere to keep the call, the acknowledgement waits until it
+    // is kept, and a call that could not be kept is not acknowledged.
+    void acknowledgedOnlyOnceKept_data() {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept") << true;
+        QTest::newRow("not kept") << false;
+    }
+    void acknowledgedOnlyOnceKept() {
+        QFETCH(bool, kept);
+        Rig rig;
+        QSignalSpy acks(rig.events.get(), &LineEvents::acknowledged);
+        QStringList keeping;
+        QByteArray onLineWhileKeeping;
+        rig.events->keep = [&](const QString& number) {
+            keeping << number;
+            onLineWhileKeeping += rig.pty.receive(100);
+            return kept;
+        };
+        rig.pty.send(rig.report("0312345678"));
+        QTRY_COMPARE(keeping, QStringList{"0312345678"});
+        QCOMPARE(onLineWhileKeeping, QByteArray());
+        QCOMPARE(rig.pty.receive(400, '\x06'), kept ? QByteArray(1, '\x06') : QByteArray());
+        QCOMPARE(acks.size(), kept ? 1 : 0);
+    }
+
     // Each event carries the code it was raised with: a modem-line change
     // during the pause of a report's event does not turn it into another.
     void eventKeepsItsCodeThroughThePause() {

@@ -16,6 +16,8 @@
 #include "tcpproxy.h"
 #include "testfiles.h"
 
+#include <sqlite3.h>
+
 using core::db::Database;
 
 namespace {
@@ -279,6 +281,33 @@ private slots:
         }
         QCOMPARE(logged, callers);
         QTRY_COMPARE_WITH_TIMEOUT(ear.heard.size(), 3, 5000);
+    }
+
+    // The adapter hears a call was taken only once it is on disk: with the
+    // spool held by another writer, the call is not acknowledged; it is
+    // logged once the spool is free again, and the next call is taken as
+    // usual.
+    void noAcknowledgementBeforeTheSpoolHoldsTheCall() {
+        TestFiles files;
+        files.onServer();
+        SocatPair pair;
+        QVERIFY(pair.start());
+        writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
+        Service s;
+        QVERIFY2(s.start(files.paths.dataDir), qPrintable(s.err));
+        sqlite3* spool = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(files.paths.dataDir + "ctiline-spool.db"), &spool),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(spool, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const bool acknowledged = ring(pair.adapter, "0312345678");
+        QTest::qWait(1500);
+        sqlite3_exec(spool, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(spool);
+        QVERIFY2(!acknowledged, "acknowledged before it was spooled");
+        auto data = files.data();
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 1, 15000);
+        QVERIFY2(ring(pair.adapter, "0698765432"), qPrintable(s.err));
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 2, 5000);
     }
 
 };
