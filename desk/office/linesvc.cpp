@@ -60,6 +60,9 @@ public:
                 flush();
             }
         });
+        writeRetry_ = new QTimer(this);
+        writeRetry_->setSingleShot(true);
+        connect(writeRetry_, &QTimer::timeout, this, [this] { flush(); });
         heartbeat_ = new QTimer(this);
         connect(heartbeat_, &QTimer::timeout, this, [this] {
             beat();
@@ -127,11 +130,11 @@ public:
                     !data_->isOpen() || !data_->integrityCheck()) {
                     lost(why);
                 } else {
-                    say(QStringLiteral("cannot log the call %1 %2: %3; tried again later")
-                            .arg(moment.toString(kMomentFormat), number, why));
+                    failedWrite(moment, number, why);
                 }
                 break;
             }
+            writeTries_ = 0;
             sqlite3_stmt* d = nullptr;
             sqlite3_prepare_v2(spool_, "DELETE FROM calls WHERE id = ?", -1, &d, nullptr);
             sqlite3_bind_int64(d, 1, id);
@@ -186,6 +189,35 @@ private:
         }
     }
 
+    // A write the server refused while the connection stands (a lock, a
+    // full disk, a trigger): the call stays first in the spool and is tried
+    // again after a pause that doubles up to the longest, without waiting
+    // for the next call or heartbeat. Past a few tries it is said louder, and
+    // the tries go on: the spool never gives a call up.
+    void failedWrite(const QDateTime& moment, const QString& number, const QString& why) {
+        ++writeTries_;
+        int pause = options_.firstPauseMs;
+        for (int i = 1; i < writeTries_ && pause < options_.lastPauseMs; ++i) {
+            pause *= 2;
+        }
+        pause = std::min(pause, options_.lastPauseMs);
+        const QString call = moment.toString(kMomentFormat) + QLatin1Char(' ') + number;
+        if (writeTries_ == kWriteTriesBeforeWarning) {
+            say(QStringLiteral("still cannot log the call %1 after %2 tries: %3; %4 call(s) wait "
+                               "in the spool; trying again every %5 ms")
+                    .arg(call)
+                    .arg(writeTries_)
+                    .arg(why)
+                    .arg(spooled())
+                    .arg(pause));
+        } else if (writeTries_ < kWriteTriesBeforeWarning) {
+            say(QStringLiteral("cannot log the call %1: %2; next try in %3 ms")
+                    .arg(call, why)
+                    .arg(pause));
+        }
+        writeRetry_->start(pause);
+    }
+
     void beat() {
         if (!data_) {
             return;
@@ -221,6 +253,9 @@ private:
     QTimer* heartbeat_ = nullptr;
     int pause_ = 0;
     bool flushing_ = false;
+    static constexpr int kWriteTriesBeforeWarning = 5;
+    QTimer* writeRetry_ = nullptr;
+    int writeTries_ = 0; // refused writes of the first spooled call in a row
 };
 
 LineService::LineService(const core::Paths& paths, const QString& server, const Options& options,

@@ -310,6 +310,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 2, 5000);
     }
 
+    // A write the server refuses while the connection stands is tried again
+    // after a short pause, not at the next call or heartbeat; when it keeps
+    // failing the service says so, and the call is logged once the server
+    // takes it.
+    void refusedWriteIsTriedAgainSoon() {
+        TestFiles files;
+        files.onServer();
+        SocatPair pair;
+        QVERIFY(pair.start());
+        writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
+        auto data = direct(files);
+        QVERIFY2(data->executeNative(
+                     "CREATE FUNCTION refuse_call() RETURNS trigger LANGUAGE plpgsql AS "
+                     "'BEGIN RAISE EXCEPTION ''no calls now''; END'"),
+                 qPrintable(data->lastError()));
+        QVERIFY2(data->executeNative("CREATE TRIGGER refuse_call BEFORE INSERT ON 着信履歴 "
+                                     "FOR EACH ROW EXECUTE FUNCTION refuse_call()"),
+                 qPrintable(data->lastError()));
+        Service s;
+        QVERIFY2(s.start(files.paths.dataDir, {"--heartbeat", "600"}), qPrintable(s.err));
+        QVERIFY2(ring(pair.adapter, "0312345678"), qPrintable(s.err));
+        QTRY_VERIFY2_WITH_TIMEOUT(s.err.contains("cannot log the call"), qPrintable(s.err), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(s.err.contains("still cannot log the call"), qPrintable(s.err),
+                                  20000);
+        QVERIFY2(s.err.contains("no calls now"), qPrintable(s.err));
+        QCOMPARE(data->scalar("select count(*) from 着信履歴").toInt(), 0);
+        QVERIFY(data->executeNative("DROP TRIGGER refuse_call ON 着信履歴"));
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 1, 5000);
+        QCOMPARE(data->scalar("select 電話番号 from 着信履歴").toString(), "0312345678");
+        QTRY_VERIFY2(s.err.contains("logged"), qPrintable(s.err));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCtiLine)
