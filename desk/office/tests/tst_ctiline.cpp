@@ -3,6 +3,7 @@
 // desks; with the server out of reach it keeps acknowledging and spools.
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +147,36 @@ private slots:
         QTRY_COMPARE(s.proc.state(), QProcess::NotRunning);
         QCOMPARE(s.proc.exitCode(), 2);
         QVERIFY2(s.err.contains("office mode only"), qPrintable(s.err));
+    }
+
+    // The help names the data directory the service really takes without
+    // --data: the one it then reports it cannot serve from.
+    void helpNamesTheDefaultDataDirectory() {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.remove("XDG_DATA_HOME");
+        env.remove("XDG_CONFIG_HOME");
+        QProcess help;
+        help.setProcessEnvironment(env);
+        help.start(BIN_DIR "/ctiline", {"--help"});
+        QVERIFY(help.waitForFinished(10000));
+        const QString text =
+            QString::fromLocal8Bit(help.readAllStandardOutput()).simplified();
+        QVERIFY2(!text.contains("beside the program"), qPrintable(text));
+        const QRegularExpression said("default: the desk's, here (\\S+)\\)");
+        const QRegularExpressionMatch m = said.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const QString named = m.captured(1);
+        QVERIFY2(named.endsWith("/"), qPrintable(named));
+
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(BIN_DIR "/ctiline", QStringList{});
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        QVERIFY2(err.contains(named + " has no"), qPrintable(err + " / " + named));
     }
 
     // Every listening desk hears every call, and reads the right caller
