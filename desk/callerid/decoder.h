@@ -21,6 +21,11 @@ inline const QString kPublicPhoneText = QStringLiteral("公衆電話");
 inline QString shownNumber(const QString& number) {
     return number == kWithheld ? kWithheldText : number == kPublicPhone ? kPublicPhoneText : number;
 }
+// The other way: a marker's shown name, as a field holds it, back to the
+// marker the log keeps; any other text as it stands.
+inline QString storedNumber(const QString& shown) {
+    return shown == kWithheldText ? kWithheld : shown == kPublicPhoneText ? kPublicPhone : shown;
+}
 // Whether a number stands for no line a customer could own: a marker, or
 // its shown name (rows listed before a rebuild hold that).
 inline bool isMarker(const QString& number) {
