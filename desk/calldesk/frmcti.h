@@ -247,6 +247,10 @@ private:
     // Whether the code field names no customer: empty, or the 0 of an
     // unregistered caller.
     bool noCustomerCode() const;
+    // The call's number in txtTEL: shown as the list shows it (the markers by
+    // their names), read back as the log keeps it.
+    void showTel(const QString& number);
+    QString storedTel() const;
     void openScreen(const QString& form);
     void showPanel(QFrame* panel, bool on);
     void applyDateDisplay();

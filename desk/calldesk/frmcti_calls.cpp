@@ -91,7 +91,7 @@ void FrmCti::showStoredCall(const QDateTime& moment) {
     const QVariant version =
         rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
     lbl顧客名_->setText(text(rs.field(QStringLiteral("名称"))));
-    txtTEL_->setText(text(rs.field(QStringLiteral("電話番号"))));
+    showTel(text(rs.field(QStringLiteral("電話番号"))));
     cmb用件1_->setEditText(text(rs.field(QStringLiteral("用件1"))));
     cmb用件2_->setEditText(text(rs.field(QStringLiteral("用件2"))));
     txt用件メモ_->setText(text(rs.field(QStringLiteral("用件メモ"))));
@@ -130,6 +130,14 @@ QVariant FrmCti::Entry着信データ(const QString& tel) {
     return core::calllog::writeArrival(dataDb(), *t, tel, txt顧客コード_->text().toInt(), name);
 }
 
+void FrmCti::showTel(const QString& number) {
+    txtTEL_->setText(callerid::shownNumber(number));
+}
+
+QString FrmCti::storedTel() const {
+    return callerid::storedNumber(txtTEL_->text());
+}
+
 bool FrmCti::noCustomerCode() const {
     const QString code = txt顧客コード_->text().trimmed();
     return code.isEmpty() || code.toInt() == 0;
@@ -164,7 +172,7 @@ void FrmCti::Entry着信履歴toWork(bool check) {
     auto fill = [&](Recordset& rs) {
         rs.setField(QStringLiteral("code"), code);
         rs.setField(QStringLiteral("名称"), name);
-        rs.setField(QStringLiteral("電話番号"), txtTEL_->text());
+        rs.setField(QStringLiteral("電話番号"), storedTel());
         rs.setField(QStringLiteral("担当"), cmb担当_->currentText());
         rs.setField(QStringLiteral("用件1"), cmb用件1_->currentText());
         rs.setField(QStringLiteral("用件2"), cmb用件2_->currentText());

@@ -161,7 +161,7 @@ void FrmCti::SeekTelNo(const QString& tel, std::optional<QDate> day, std::option
     if (time) {
         dt時間_->setTime(*time);
     }
-    txtTEL_->setText(tel);
+    showTel(tel);
     cmb担当_->setEditText(QString());
     cmb用件1_->setEditText(QString());
     cmb用件2_->setEditText(QString());

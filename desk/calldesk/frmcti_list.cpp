@@ -193,7 +193,7 @@ void FrmCti::Dsp着信詳細() {
     setIf("名称", [&](const QVariant& v) { lbl顧客名_->setText(v.toString()); });
     setIf("日付", [&](const QVariant& v) { dt日付_->setDate(v.toDateTime().date()); });
     setIf("時間", [&](const QVariant& v) { dt時間_->setTime(v.toDateTime().time()); });
-    setIf("電話番号", [&](const QVariant& v) { txtTEL_->setText(v.toString()); });
+    setIf("電話番号", [&](const QVariant& v) { showTel(v.toString()); });
     setIf("用件1", [&](const QVariant& v) { cmb用件1_->setEditText(v.toString()); });
     setIf("用件2", [&](const QVariant& v) { cmb用件2_->setEditText(v.toString()); });
     setIf("用件メモ", [&](const QVariant& v) { txt用件メモ_->setText(v.toString()); });

@@ -54,7 +54,7 @@ void FrmCti::SetUpPopUp() {
         grid着信表示_));
     // After a flag changes, the band follows for the call shown.
     auto changed = [this] {
-        nuisanceBand_->showNote(callerid::NuisanceFlags::shared().noteFor(txtTEL_->text()));
+        nuisanceBand_->showNote(callerid::NuisanceFlags::shared().noteFor(storedTel()));
         grid着信表示_->viewport()->update();
     };
     addNuisanceMenu(

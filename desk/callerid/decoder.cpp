@@ -1,6 +1,7 @@
 #include "callerid/decoder.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 namespace callerid {
 namespace {
@@ -56,6 +57,47 @@ QString CutStr(const QString& text, const QString& marker, int mode) {
         return text.left(at);
     }
     return text;
+}
+
+QStringList takeReports(const QString& model, QString& buffer) {
+    QStringList reports;
+    if (model == models::kInsV8 || model == models::kInsV30) {
+        // One report a line; the last may come without its line end.
+        const QStringList lines = buffer.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+        for (const QString& line : lines) {
+            if (!line.trimmed().isEmpty()) {
+                reports << line;
+            }
+        }
+        buffer.clear();
+        return reports;
+    }
+    if (model == models::kNd30 || model == models::kAlohaPc1) {
+        // A report ends with ETX and begins at the last STX before it: what
+        // came before that STX is a report cut off by the line.
+        qsizetype from = 0;
+        for (qsizetype end = buffer.indexOf(kEtx); end >= 0; end = buffer.indexOf(kEtx, from)) {
+            QString piece = buffer.mid(from, end + 1 - from);
+            if (const qsizetype stx = piece.lastIndexOf(kStx); stx > 0) {
+                piece = piece.mid(stx);
+            }
+            reports << piece;
+            from = end + 1;
+        }
+        QString rest = buffer.mid(from);
+        buffer.clear();
+        if (const qsizetype stx = rest.lastIndexOf(kStx); stx >= 0) {
+            buffer = rest.mid(stx); // its ETX is still on the way
+        } else if (!rest.trimmed().isEmpty()) {
+            reports << rest; // no framing at all: decoded as it stands
+        }
+        return reports;
+    }
+    if (!buffer.isEmpty()) {
+        reports << buffer;
+    }
+    buffer.clear();
+    return reports;
 }
 
 QString Decoder::GetTelNo(const QString& model, QString& report) {

@@ -4,6 +4,7 @@
 // model frames its report its own way; the decoder takes any bytes.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,11 @@ inline const QString kPublicPhoneText = QStringLiteral("公衆電話");
 // A call's number as a list shows it: the markers by their names.
 inline QString shownNumber(const QString& number) {
     return number == kWithheld ? kWithheldText : number == kPublicPhone ? kPublicPhoneText : number;
+}
+// The other way: a marker's shown name, as a field holds it, back to the
+// marker the log keeps; any other text as it stands.
+inline QString storedNumber(const QString& shown) {
+    return shown == kWithheldText ? kWithheld : shown == kPublicPhoneText ? kPublicPhone : shown;
 }
 // Whether a number stands for no line a customer could own: a marker, or
 // its shown name (rows listed before a rebuild hold that).
@@ -41,6 +47,12 @@ inline const QString kSip = QStringLiteral("IP電話(SIP内線)");
 // mode 0: after the first marker; 2: before it (both: the whole text when
 // the marker is missing); 3: the digits of the text.
 QString CutStr(const QString& text, const QString& marker, int mode);
+
+// Splits what was read from the line into the model's reports, each to be
+// decoded on its own: two reports read together are two calls. A report
+// still being received (begun, its end not yet read) is left in buffer for
+// the next read; everything else is taken out.
+QStringList takeReports(const QString& model, QString& buffer);
 
 class Decoder {
 public:

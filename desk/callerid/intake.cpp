@@ -95,25 +95,33 @@ void LineEvents::onCommEvent() {
         (code == events::kReceive && mode != 2) || (code == events::kCts && mode != 1);
     if (report) {
         emit arriving();
-        QString text = QString::fromLatin1(line_.input());
-        if (text.isEmpty()) {
-            return;
-        }
-        const QString number = decoder_.GetTelNo(settings_.NAdapter, text);
-        if (!number.isEmpty()) {
-            line_.resetDtr();
+        QString buffer = pending_ + QString::fromLatin1(line_.input());
+        pending_.clear();
+        const QStringList reports = takeReports(settings_.NAdapter, buffer);
+        pending_ = buffer;
+        for (QString text : reports) {
+            const QString number = decoder_.GetTelNo(settings_.NAdapter, text);
+            if (!number.isEmpty()) {
+                line_.resetDtr();
+                if (!self) {
+                    return;
+                }
+                QCoreApplication::processEvents();
+                if (!self) {
+                    return;
+                }
+                if (keep && !keep(number)) {
+                    continue; // not kept: the adapter is left to send it again
+                }
+                line_.clearOutput();
+                line_.output(QByteArray(1, kAck));
+                emit acknowledged(number);
+            }
+            emit reported(number);
             if (!self) {
                 return;
             }
-            QCoreApplication::processEvents();
-            if (!self) {
-                return;
-            }
-            line_.clearOutput();
-            line_.output(QByteArray(1, kAck));
-            emit acknowledged(number);
         }
-        emit reported(number);
         return;
     }
     if (ignored(code) || code == events::kReceive || code == events::kCts) {

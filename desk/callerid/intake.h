@@ -60,6 +60,12 @@ public:
     // a message box here, the tools print it.
     std::function<void(const QString& text)> showNotice;
 
+    // Where a decoded report is kept before the adapter hears it was taken:
+    // the acknowledgement goes out only when this returns true, so nothing
+    // acknowledged can be lost to a crash. Unset: acknowledged at once and
+    // handed on.
+    std::function<bool(const QString& number)> keep;
+
     // Runs the handling of one communication event (connected to the line).
     void onCommEvent();
 
@@ -71,6 +77,7 @@ private:
     SerialLine& line_;
     const core::Settings& settings_;
     Decoder& decoder_;
+    QString pending_; // a report begun but not yet complete
 };
 
 inline const QString kOtherError = QStringLiteral("Oter Error ");

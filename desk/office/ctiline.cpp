@@ -6,9 +6,9 @@
 //   ctiline [--data DIR] [--spool FILE] [--heartbeat SECONDS] [--max-pause SECONDS]
 //           [--host NAME]
 //
-// The data directory (default: the program's, as the desk finds it) holds
-// office.conf naming the server and ports.conf mapping the settings' port
-// to a device. Exit 1 when the line cannot be opened, 2 on wrong use.
+// The data directory (default: the one the desk would use when started by
+// the same user from the same place) holds office.conf naming the server
+// and ports.conf mapping the settings' port to a device. Exit 1 when the line cannot be opened, 2 on wrong use.
 
 #include "office/linesvc.h"
 #include "core/office.h"
@@ -43,7 +43,14 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Takes the caller-ID line's calls into the office server's call log."));
     parser.addHelpOption();
-    parser.addOption({"data", "Data directory (default: beside the program).", "DIR"});
+    // The default is named as it resolves for this user and this program's
+    // place: installed, it is the user's data directory, not the program's.
+    const core::Paths desks =
+        core::Paths::resolve(QCoreApplication::applicationDirPath(), QDir::homePath());
+    parser.addOption({"data",
+                      QStringLiteral("Data directory (default: the desk's, here %1).")
+                          .arg(QDir::toNativeSeparators(desks.dataDir)),
+                      "DIR"});
     parser.addOption({"spool", "Spool file (default: ctiline-spool.db in the data directory).",
                       "FILE"});
     parser.addOption({"heartbeat", "Seconds between heartbeats (default 30).", "SECONDS", "30"});
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     const core::Paths paths =
         parser.isSet("data")
             ? core::Paths::forDataDir(QDir(parser.value("data")).absolutePath())
-            : core::Paths::resolve(QCoreApplication::applicationDirPath(), QDir::homePath());
+            : desks;
     core::setPaths(paths);
     QString error;
     const QString server = core::office::serverOf(paths.dataDir, &error);

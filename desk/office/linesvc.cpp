@@ -60,6 +60,9 @@ public:
                 flush();
             }
         });
+        writeRetry_ = new QTimer(this);
+        writeRetry_->setSingleShot(true);
+        connect(writeRetry_, &QTimer::timeout, this, [this] { flush(); });
         heartbeat_ = new QTimer(this);
         connect(heartbeat_, &QTimer::timeout, this, [this] {
             beat();
@@ -127,11 +130,11 @@ public:
                     !data_->isOpen() || !data_->integrityCheck()) {
                     lost(why);
                 } else {
-                    say(QStringLiteral("cannot log the call %1 %2: %3; tried again later")
-                            .arg(moment.toString(kMomentFormat), number, why));
+                    failedWrite(moment, number, why);
                 }
                 break;
             }
+            writeTries_ = 0;
             sqlite3_stmt* d = nullptr;
             sqlite3_prepare_v2(spool_, "DELETE FROM calls WHERE id = ?", -1, &d, nullptr);
             sqlite3_bind_int64(d, 1, id);
@@ -186,6 +189,35 @@ private:
         }
     }
 
+    // A write the server refused while the connection stands (a lock, a
+    // full disk, a trigger): the call stays first in the spool and is tried
+    // again after a pause that doubles up to the longest, without waiting
+    // for the next call or heartbeat. Past a few tries it is said louder, and
+    // the tries go on: the spool never gives a call up.
+    void failedWrite(const QDateTime& moment, const QString& number, const QString& why) {
+        ++writeTries_;
+        int pause = options_.firstPauseMs;
+        for (int i = 1; i < writeTries_ && pause < options_.lastPauseMs; ++i) {
+            pause *= 2;
+        }
+        pause = std::min(pause, options_.lastPauseMs);
+        const QString call = moment.toString(kMomentFormat) + QLatin1Char(' ') + number;
+        if (writeTries_ == kWriteTriesBeforeWarning) {
+            say(QStringLiteral("still cannot log the call %1 after %2 tries: %3; %4 call(s) wait "
+                               "in the spool; trying again every %5 ms")
+                    .arg(call)
+                    .arg(writeTries_)
+                    .arg(why)
+                    .arg(spooled())
+                    .arg(pause));
+        } else if (writeTries_ < kWriteTriesBeforeWarning) {
+            say(QStringLiteral("cannot log the call %1: %2; next try in %3 ms")
+                    .arg(call, why)
+                    .arg(pause));
+        }
+        writeRetry_->start(pause);
+    }
+
     void beat() {
         if (!data_) {
             return;
@@ -221,6 +253,9 @@ private:
     QTimer* heartbeat_ = nullptr;
     int pause_ = 0;
     bool flushing_ = false;
+    static constexpr int kWriteTriesBeforeWarning = 5;
+    QTimer* writeRetry_ = nullptr;
+    int writeTries_ = 0; // refused writes of the first spooled call in a row
 };
 
 LineService::LineService(const core::Paths& paths, const QString& server, const Options& options,
@@ -369,9 +404,11 @@ bool LineService::openLine(QString* error) {
             say(p);
         }
     });
-    intake_ = std::make_unique<callerid::Intake>(settings_);
-    intake_->attach(*events_);
-    connect(intake_.get(), &callerid::Intake::callArrived, this, &LineService::take);
+    // Spooled before the adapter is acknowledged: a crash in between leaves
+    // the call unacknowledged (the adapter's to send again), never lost.
+    events_->keep = [this](const QString& number) {
+        return !callerid::Intake::acceptable(number) || take(number);
+    };
     events_->start();
     say(QStringLiteral("listening on %1 (%2, mode %3)")
             .arg(line_->device(), settings_.NAdapter)
@@ -409,19 +446,17 @@ bool LineService::start(QString* error) {
 
 // ------------------------------------------------------------------ calls
 
-void LineService::take(const QString& number) {
+bool LineService::take(const QString& number) {
     const QDateTime now = QDateTime::currentDateTime();
     QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     // As on the desk: the same caller again within its second stays one
     // call; another caller in a second already taken gets the next one.
     if (lastMoment_.isValid() && moment <= lastMoment_) {
         if (number == lastNumber_ && moment == lastMoment_) {
-            return;
+            return true;
         }
         moment = lastMoment_.addSecs(1);
     }
-    lastMoment_ = moment;
-    lastNumber_ = number;
     sqlite3_stmt* st = nullptr;
     const QByteArray m = moment.toString(kMomentFormat).toUtf8();
     const QByteArray n = number.toUtf8();
@@ -434,12 +469,15 @@ void LineService::take(const QString& number) {
     }
     sqlite3_finalize(st);
     if (!ok) {
-        // Said loudly: this call exists only in the journal now.
-        say(QStringLiteral("cannot spool the call %1 %2: %3")
+        // Not acknowledged: the adapter is left to send it again.
+        say(QStringLiteral("cannot spool the call %1 %2: %3; not acknowledged")
                 .arg(QString::fromUtf8(m), number, QString::fromUtf8(sqlite3_errmsg(spool_))));
-        return;
+        return false;
     }
+    lastMoment_ = moment;
+    lastNumber_ = number;
     emit spooledCall();
+    return true;
 }
 
 } // namespace office

@@ -22,7 +22,6 @@ class Database;
 }
 namespace callerid {
 class Decoder;
-class Intake;
 class LineEvents;
 class SerialLine;
 } // namespace callerid
@@ -48,8 +47,9 @@ public:
     // when there is neither a line nor a way to learn its settings.
     bool start(QString* error);
 
-    // A decoded call, as the intake hands it over (public for the tests).
-    void take(const QString& number);
+    // A decoded call: true once it is in the spool (or is a repeat of the
+    // call just spooled), and only then is it acknowledged on the line.
+    bool take(const QString& number);
 
 signals:
     // A call was put into the spool: the writer takes it to the server.
@@ -72,7 +72,6 @@ private:
     std::unique_ptr<callerid::SerialLine> line_;
     std::unique_ptr<callerid::Decoder> decoder_;
     std::unique_ptr<callerid::LineEvents> events_;
-    std::unique_ptr<callerid::Intake> intake_;
     QDateTime lastMoment_;
     QString lastNumber_;
     // The server side runs on a thread of its own, so that a server that

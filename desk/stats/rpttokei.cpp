@@ -52,6 +52,17 @@ QString first(const QVector<Count>& counts) {
                : QStringLiteral("%1（%2件）").arg(counts.front().label).arg(counts.front().calls);
 }
 
+// The most common entered value: calls where nothing was entered are
+// counted in the tables but name no purpose or staff, so they never lead.
+QString firstEntered(const QVector<Count>& counts) {
+    for (const Count& c : counts) {
+        if (c.label != noEntry()) {
+            return QStringLiteral("%1（%2件）").arg(c.label).arg(c.calls);
+        }
+    }
+    return QStringLiteral("-");
+}
+
 } // namespace
 
 QSize printedChartSize() {
@@ -84,9 +95,9 @@ QVector<std::pair<QString, QString>> summaryLines(const Figures& f) {
         {QStringLiteral("最も多い曜日・時間帯"), busiestCell(f)},
         {QStringLiteral("最も多い時間帯"), busiestHour},
         {QStringLiteral("最も多い顧客"), first(f.topCallers)},
-        {QStringLiteral("最も多い用件1"), first(f.purpose1)},
-        {QStringLiteral("最も多い用件2"), first(f.purpose2)},
-        {QStringLiteral("最も多い担当"), first(f.staff)},
+        {QStringLiteral("最も多い用件1"), firstEntered(f.purpose1)},
+        {QStringLiteral("最も多い用件2"), firstEntered(f.purpose2)},
+        {QStringLiteral("最も多い担当"), firstEntered(f.staff)},
     };
 }
 

@@ -88,10 +88,64 @@ done
 exec_line=$(grep '^Exec=' "$root/usr/share/applications/$PKG.desktop" | cut -d= -f2- | cut -d' ' -f1)
 [[ -e $root/usr/bin/$exec_line ]] || fail "the desktop entry starts $exec_line, which the package lacks"
 
-# The package enables nothing: no links under /etc, no maintainer scripts.
+# The package enables nothing: no links under /etc, and no maintainer
+# script starts or enables a unit. The only scripts are those that make the
+# line service's user and data directory, where the package has that unit.
 [[ -e $root/etc/systemd ]] && fail "the package enables a unit"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq 'postinst|prerm|postrm|preinst' &&
-    fail "the package has maintainer scripts"
+ctrl=$work/ctrl
+mkdir -p "$ctrl"
+dpkg-deb -e "$deb" "$ctrl"
+scripts=$(cd "$ctrl" && ls postinst prerm postrm preinst 2>/dev/null | sort | tr '\n' ' ')
+line_unit=$root/usr/lib/systemd/system/ctiline.service
+if [[ -f $line_unit ]]; then
+    [[ $scripts == "postinst postrm " ]] || fail "maintainer scripts are '$scripts', not postinst and postrm"
+else
+    [[ -z $scripts ]] || fail "the package has maintainer scripts ($scripts) without the line service"
+fi
+grep -Eq 'systemctl|deb-systemd-(helper|invoke)|invoke-rc.d' "$ctrl"/post* "$ctrl"/pre* 2>/dev/null &&
+    fail "a maintainer script starts or enables a unit"
+
+# The scripts run against a throwaway root ($DPKG_ROOT), with the commands
+# that touch the system's users played by stubs that note their arguments.
+if [[ -f $line_unit ]]; then
+    grep -q ' adduser\( \|,\|$\)' <<<" $(dpkg-deb -f "$deb" Depends | tr -d ',')" ||
+        fail "Depends lacks adduser, which postinst runs"
+    user=$(sed -n 's/^User=//p' "$line_unit")
+    unit_data=$(sed -n 's/^Environment=CTILINE_DATA=//p' "$line_unit")
+    sysroot=$work/sysroot
+    stubs=$work/stubs
+    mkdir -p "$sysroot" "$stubs"
+    : >"$stubs/users"
+    for cmd in adduser deluser delgroup chown; do
+        printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$cmd" "$stubs" >"$stubs/$cmd"
+    done
+    # The user added is there from then on.
+    printf 'for a; do last=$a; done\necho "$last" >>"%s/users"\n' "$stubs" >>"$stubs/adduser"
+    printf '#!/bin/sh\n[ "$1" = passwd ] && grep -qx "$2" "%s/users"\n' "$stubs" >"$stubs/getent"
+    chmod +x "$stubs"/*
+    run_script() { env PATH="$stubs:$PATH" DPKG_ROOT="$sysroot" sh "$ctrl/$1" "$2" ||
+        fail "$1 $2 ended with status $?"; }
+
+    run_script postinst configure
+    grep -Eq "^adduser --system .*--group.* $user\$" "$stubs/calls" ||
+        fail "postinst did not add the system user $user: $(cat "$stubs/calls")"
+    for dir in /var/lib/rbcti "$unit_data"; do
+        [[ -d $sysroot$dir ]] || fail "postinst did not make $dir"
+        [[ $(stat -c %a "$sysroot$dir") == 750 ]] || fail "$dir is not mode 750"
+        grep -qx "chown $user:$user $sysroot$dir" "$stubs/calls" || fail "postinst did not give $dir to $user"
+    done
+    # An upgrade: the user is there, the spool stays as it is.
+    echo "spooled calls" >"$sysroot$unit_data/ctiline-spool.db"
+    : >"$stubs/calls"
+    run_script postinst configure
+    [[ -s $stubs/calls ]] && fail "postinst on an upgrade ran: $(cat "$stubs/calls")"
+    [[ $(cat "$sysroot$unit_data/ctiline-spool.db") == "spooled calls" ]] || fail "an upgrade touched the spool"
+    run_script postrm remove
+    [[ -f $sysroot$unit_data/ctiline-spool.db ]] || fail "postrm remove took the data directory"
+    run_script postrm purge
+    [[ -e $sysroot/var/lib/rbcti ]] && fail "postrm purge left /var/lib/rbcti"
+    grep -Eq "^deluser --system .*$user\$" "$stubs/calls" || fail "postrm purge did not remove the user $user"
+fi
 
 # --------------------------------------------------------------- man pages
 # Every command has its page, and each page formats without a warning.

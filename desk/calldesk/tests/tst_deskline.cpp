@@ -92,7 +92,7 @@ struct RingingDesk {
             [&] {
                 return logged() > before &&
                        f->listShown(0, "電話番号") == callerid::shownNumber(number) &&
-                       f->text("txtTEL") == number;
+                       f->text("txtTEL") == callerid::shownNumber(number);
             },
             3000);
         lastSecond = QDateTime::currentSecsSinceEpoch();

@@ -818,6 +818,51 @@ private slots:
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 0);
     }
 
+    // The call's number field shows a marker by its name, as the list does,
+    // whether the call is opened from the list or taken in; registering the
+    // call keeps the marker in the log.
+    void markersShownByNameAndLoggedAsMarkers_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("live"); // taken in, not opened from the list
+        for (const bool live : {false, true}) {
+            const QByteArray how = live ? "taken in, " : "opened, ";
+            QTest::newRow(how + "withheld") << "999999" << "非通知" << live;
+            QTest::newRow(how + "public telephone") << "888888" << "公衆電話" << live;
+            QTest::newRow(how + "a number") << "0366667777" << "0366667777" << live;
+        }
+    }
+    void markersShownByNameAndLoggedAsMarkers() {
+        QFETCH(QString, number);
+        QFETCH(QString, shown);
+        QFETCH(bool, live);
+        const QDateTime moment = today(8, 15);
+        DeskFixture f([&](core::db::Database& d) {
+            addCustomer(d, 7, "名乗った客", {"0355550000"});
+            if (!live) {
+                logCall(d, moment, 7, "名乗った客", number);
+            }
+        });
+        f.open();
+        if (live) {
+            desk::FrmCti::clock() = [moment] { return moment; };
+            f.desk->Proc着信(number);
+            f.type("cmb顧客名", "名乗った客"); // the caller said who they are
+            f.type("txt顧客コード", "7");
+        } else {
+            f.desk->setCurrentListRow(0);
+            f.click("cmd着信詳細");
+        }
+        QCOMPARE(f.text("txtTEL"), shown);
+        QCOMPARE(f.listShown(0, "電話番号"), shown);
+        f.type("cmb用件1", "問合せ");
+        ui::MessageBoxes::script({false, false});
+        f.click("cmd着信登録");
+        QCOMPARE(f.data().scalar("select 電話番号 from 着信履歴 where 日付 = ?", {moment}).toString(),
+                 number);
+        QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 1);
+    }
+
     void registeringTwiceUpdatesOneRowAndNoStillWritesTheCall() {
         DeskFixture f([](core::db::Database& d) { addCustomer(d, 1, "常連", {"0300000001"}); });
         f.open();

@@ -213,6 +213,42 @@ private slots:
             QVERIFY(b.size() <= 10);
         }
     }
+
+    // What one read brought, split into the reports it holds; a report not
+    // yet ended stays for the next read.
+    void takeReports_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QString>("left");
+        const QString nd = models::kNd30, aloha = models::kAlohaPc1, ins = models::kInsV8;
+        const QString r1 = "\x02" "010000001" "0312345678\x03";
+        const QString r2 = "\x02" "010000001" "P\x03";
+        QTest::newRow("one") << nd << r1 << QStringList{r1} << "";
+        QTest::newRow("two") << nd << r1 + r2 << QStringList{r1, r2} << "";
+        QTest::newRow("one and the start of the next") << aloha << r1 + r2.left(4)
+                                                       << QStringList{r1} << r2.left(4);
+        QTest::newRow("noise before the start") << aloha << "\r\n@" + r1 << QStringList{r1} << "";
+        QTest::newRow("a report cut off by the next") << nd << r1.left(8) + r2 << QStringList{r2} << "";
+        QTest::newRow("line ends between reports") << nd << r1 + "\r\n" + r2 + "\r\n"
+                                                   << QStringList{r1, r2} << "";
+        QTest::newRow("no framing at all") << nd << "0312345678" << QStringList{"0312345678"} << "";
+        QTest::newRow("only an end") << aloha << "0312\x03" << QStringList{"0312\x03"} << "";
+        QTest::newRow("nothing") << nd << "" << QStringList{} << "";
+        QTest::newRow("lines") << ins << "\r\nNMBR G0 G1 0312345678\r\n\r\nNMBR G0 G1 P\r\n"
+                               << QStringList{"NMBR G0 G1 0312345678", "NMBR G0 G1 P"} << "";
+        QTest::newRow("last line without its end") << ins << "G0 G1 1\nG0 G1 2"
+                                                   << QStringList{"G0 G1 1", "G0 G1 2"} << "";
+        QTest::newRow("blank lines only") << ins << "\r\n \r\n" << QStringList{} << "";
+        QTest::newRow("unknown model: as read") << "PC2" << "a\x03" "b" << QStringList{"a\x03" "b"} << "";
+    }
+    void takeReports() {
+        QFETCH(QString, model);
+        QFETCH(QString, read);
+        QString buffer = read;
+        QTEST(callerid::takeReports(model, buffer), "reports");
+        QTEST(buffer, "left");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDecoder)

@@ -211,6 +211,92 @@ private slots:
         QVERIFY(rig.line.input().isEmpty());
     }
 
+    // Reports read together (within one event's pause) are each a call:
+    // decoded, acknowledged and taken in, in the order they came. A report
+    // the line cut off gives no call; one whose end comes with a later read
+    // waits for it.
+    void reportsReadTogetherAreEachTakenIn_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("later"); // sent after the first read's pause
+        QTest::addColumn<QStringList>("numbers");
+        const QString a = "0312345678", b = "0698765432", c = "0451112222";
+        for (const QString& m : {models::kAlohaPc1, models::kNd30, models::kInsV8}) {
+            const QByteArray name = m.toUtf8();
+            const QByteArray ra = frameReport(m, Caller::Number, a);
+            const QByteArray rb = frameReport(m, Caller::Number, b);
+            const QByteArray withheld = frameReport(m, Caller::Withheld);
+            QTest::newRow(name + ", two callers") << m << ra + rb << QByteArray() << QStringList{a, b};
+            QTest::newRow(name + ", three callers")
+                << m << ra + rb + frameReport(m, Caller::Number, c) << QByteArray()
+                << QStringList{a, b, c};
+            QTest::newRow(name + ", a caller, then withheld")
+                << m << ra + withheld << QByteArray() << QStringList{a, "999999"};
+            QTest::newRow(name + ", withheld, then a caller")
+                << m << withheld + rb << QByteArray() << QStringList{"999999", b};
+            QTest::newRow(name + ", two together, a third later")
+                << m << ra + rb << frameReport(m, Caller::PublicPhone) << QStringList{a, b, "888888"};
+            if (m != models::kInsV8) {
+                QTest::newRow(name + ", one cut off, then a whole one")
+                    << m << ra.left(ra.size() - 4) + rb << QByteArray() << QStringList{b};
+                QTest::newRow(name + ", one ending with a later read")
+                    << m << rb + ra.left(8) << ra.mid(8) << QStringList{b, a};
+            }
+        }
+    }
+    void reportsReadTogetherAreEachTakenIn() {
+        QFETCH(QString, model);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, later);
+        QFETCH(QStringList, numbers);
+        Rig rig;
+        rig.settings.NAdapter = model;
+        QSignalSpy calls(&rig.intake, &Intake::callArrived);
+        rig.pty.send(first);
+        QTest::qWait(600);
+        if (!later.isEmpty()) {
+            rig.pty.send(later);
+        }
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000 && calls.size() < numbers.size()) {
+            QTest::qWait(20);
+        }
+        QTest::qWait(300); // and nothing more comes
+        const QByteArray onLine = rig.pty.receive(100);
+        QStringList taken;
+        for (const QList<QVariant>& call : std::as_const(calls)) {
+            taken << call.first().toString();
+        }
+        QCOMPARE(taken, numbers);
+        QCOMPARE(onLine, QByteArray(numbers.size(), '\x06'));
+    }
+
+    // With somewhere to keep the call, the acknowledgement waits until it
+    // is kept, and a call that could not be kept is not acknowledged.
+    void acknowledgedOnlyOnceKept_data() {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept") << true;
+        QTest::newRow("not kept") << false;
+    }
+    void acknowledgedOnlyOnceKept() {
+        QFETCH(bool, kept);
+        Rig rig;
+        QSignalSpy acks(rig.events.get(), &LineEvents::acknowledged);
+        QStringList keeping;
+        QByteArray onLineWhileKeeping;
+        rig.events->keep = [&](const QString& number) {
+            keeping << number;
+            onLineWhileKeeping += rig.pty.receive(100);
+            return kept;
+        };
+        rig.pty.send(rig.report("0312345678"));
+        QTRY_COMPARE(keeping, QStringList{"0312345678"});
+        QCOMPARE(onLineWhileKeeping, QByteArray());
+        QCOMPARE(rig.pty.receive(400, '\x06'), kept ? QByteArray(1, '\x06') : QByteArray());
+        QCOMPARE(acks.size(), kept ? 1 : 0);
+    }
+
     // Each event carries the code it was raised with: a modem-line change
     // during the pause of a report's event does not turn it into another.
     void eventKeepsItsCodeThroughThePause() {

@@ -1,13 +1,15 @@
 // Sends one caller-ID report as an adapter would, and shows the desk's
 // acknowledgement:
 //
-//   cidsim --adapter MODEL --device PATH (NUMBER | --withheld | --public)
+//   cidsim --adapter MODEL --device PATH (NUMBER... | --withheld | --public)
 //   cidsim --adapter モデム(ナンバー・ディスプレイ) --device PATH
 //          (NUMBER | --withheld | --public | --reason O|S|E) [--error-on COMMAND]
 //
 // As the modem it answers the desk's commands with OK (ERROR for the one
 // given), rings, sends its formatted report between rings, and waits for
-// the initialisation the desk sends again after the call.
+// the initialisation the desk sends again after the call. Several numbers
+// go out back to back in one write, as an adapter reporting calls that came
+// close together, and each wants its own acknowledgement.
 
 #include "callerid/decoder.h"
 #include "callerid/framing.h"
@@ -17,6 +19,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -115,7 +118,8 @@ int main(int argc, char** argv) {
     parser.addOption({"public", "Report a call from a public telephone."});
     parser.addOption({"reason", "Modem: report a reason instead of a number (O, S, E).", "CODE"});
     parser.addOption({"error-on", "Modem: answer ERROR to this command.", "COMMAND"});
-    parser.addPositionalArgument("number", "The caller's number (digits).", "[NUMBER]");
+    parser.addPositionalArgument("number", "The caller's number (digits); several: one report each, "
+                                 "sent together.", "[NUMBER...]");
     parser.process(app);
 
     const QString model = parser.value("adapter");
@@ -128,6 +132,9 @@ int main(int argc, char** argv) {
             QStringLiteral("give --adapter, --device and one of NUMBER, --withheld, --public"), 2);
     }
     if (model == callerid::models::kModem) {
+        if (rest.size() > 1) {
+            return fail(QStringLiteral("the modem reports one number at a time"), 2);
+        }
         const QString reason = parser.value("reason");
         if (parser.isSet("reason") &&
             reason != "O" && reason != "S" && reason != "E") {
@@ -145,7 +152,11 @@ int main(int argc, char** argv) {
     const callerid::Caller caller = parser.isSet("withheld") ? callerid::Caller::Withheld
                                     : parser.isSet("public") ? callerid::Caller::PublicPhone
                                                              : callerid::Caller::Number;
-    const QByteArray report = callerid::frameReport(model, caller, rest.value(0));
+    QByteArray report;
+    for (const QString& number : rest.isEmpty() ? QStringList{QString()} : rest) {
+        report += callerid::frameReport(model, caller, number);
+    }
+    const qsizetype wanted = std::max<qsizetype>(1, rest.size());
     if (report.isEmpty()) {
         return fail(
             QStringLiteral("unknown adapter model \"%1\"; known: %2")
@@ -176,11 +187,16 @@ int main(int argc, char** argv) {
     while (t.elapsed() < 1000) {
         if (port.waitForReadyRead(int(1000 - t.elapsed()))) {
             answer += port.readAll();
-            if (answer.contains('\x06')) {
+            if (answer.count('\x06') >= wanted) {
                 std::printf("ACK after %lld ms\n", static_cast<long long>(t.elapsed()));
                 return 0;
             }
         }
+    }
+    if (wanted > 1) {
+        std::printf("%lld of %lld reports acknowledged within 1 second\n",
+                    static_cast<long long>(answer.count('\x06')), static_cast<long long>(wanted));
+        return 3;
     }
     std::printf("no acknowledgement within 1 second\n");
     return 3;

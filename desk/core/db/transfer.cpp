@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace core::db {
 namespace {
@@ -112,10 +113,25 @@ QStringList businessTables() {
 
 bool exportDataFile(Database& from, const QString& target, QStringList* report, QString* error) {
     const QString part = target + QStringLiteral(".part");
+    // Faults are told by the file the user named; the part file is ours.
+    const QString shown = QDir::toNativeSeparators(target);
+    const QFileInfo folder(QFileInfo(target).absolutePath());
+    if (!folder.isDir()) {
+        *error = QStringLiteral("ファイル %1 を書けません: フォルダ %2 がありません。")
+                     .arg(shown, QDir::toNativeSeparators(folder.filePath()));
+        return false;
+    }
+    if (!folder.isWritable()) {
+        *error = QStringLiteral("ファイル %1 を書けません: フォルダ %2 に書き込めません。")
+                     .arg(shown, QDir::toNativeSeparators(folder.filePath()));
+        return false;
+    }
     QFile::remove(part);
     {
-        auto out = Database::create(part, error);
+        QString why;
+        auto out = Database::create(part, &why);
         if (!out) {
+            *error = why.replace(QDir::toNativeSeparators(part), shown);
             return false;
         }
         // Tables first, their indexes after the rows: one sorted build each

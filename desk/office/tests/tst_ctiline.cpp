@@ -3,6 +3,7 @@
 // desks; with the server out of reach it keeps acknowledging and spools.
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,8 @@
 #include "core/tests/pgtestdb.h"
 #include "office/tests/tcpproxy.h"
 #include "core/tests/testfiles.h"
+
+#include <sqlite3.h>
 
 using core::db::Database;
 
@@ -42,16 +45,20 @@ struct SocatPair {
     }
 };
 
-// Rings once; true when cidsim saw the acknowledgement.
-bool ring(const QString& device, const QString& caller) {
+// Rings once (several callers: their reports sent together); true when
+// cidsim saw every acknowledgement.
+bool ring(const QString& device, const QStringList& callers) {
     QProcess sim;
-    sim.start(BIN_DIR "/cidsim", {"--adapter", "アロハPC1", "--device", device, caller});
+    sim.start(BIN_DIR "/cidsim", QStringList{"--adapter", "アロハPC1", "--device", device} + callers);
     sim.waitForStarted();
     while (sim.state() != QProcess::NotRunning) {
         sim.waitForFinished(20);
         QCoreApplication::processEvents(); // the relay and the listeners run meanwhile
     }
     return sim.exitStatus() == QProcess::NormalExit && sim.exitCode() == 0;
+}
+bool ring(const QString& device, const QString& caller) {
+    return ring(device, QStringList{caller});
 }
 
 void writeFile(const QString& path, const QString& text) {
@@ -140,6 +147,36 @@ private slots:
         QTRY_COMPARE(s.proc.state(), QProcess::NotRunning);
         QCOMPARE(s.proc.exitCode(), 2);
         QVERIFY2(s.err.contains("office mode only"), qPrintable(s.err));
+    }
+
+    // The help names the data directory the service really takes without
+    // --data: the one it then reports it cannot serve from.
+    void helpNamesTheDefaultDataDirectory() {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.remove("XDG_DATA_HOME");
+        env.remove("XDG_CONFIG_HOME");
+        QProcess help;
+        help.setProcessEnvironment(env);
+        help.start(BIN_DIR "/ctiline", {"--help"});
+        QVERIFY(help.waitForFinished(10000));
+        const QString text =
+            QString::fromLocal8Bit(help.readAllStandardOutput()).simplified();
+        QVERIFY2(!text.contains("beside the program"), qPrintable(text));
+        const QRegularExpression said("default: the desk's, here (\\S+)\\)");
+        const QRegularExpressionMatch m = said.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const QString named = m.captured(1);
+        QVERIFY2(named.endsWith("/"), qPrintable(named));
+
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(BIN_DIR "/ctiline", QStringList{});
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        QVERIFY2(err.contains(named + " has no"), qPrintable(err + " / " + named));
     }
 
     // Every listening desk hears every call, and reads the right caller
@@ -250,6 +287,90 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(data->scalar("select count(*) from 着信履歴").toInt(), 20);
         QCOMPARE(ear.heard.size(), 20);
+    }
+
+    // Calls the adapter reports close together, read by the service in one
+    // go, are each acknowledged and logged.
+    void callsReportedTogetherAreEachLogged() {
+        TestFiles files;
+        files.onServer();
+        SocatPair pair;
+        QVERIFY(pair.start());
+        writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
+        Ear ear(files.data());
+        QTRY_VERIFY(ear.listening);
+        Service s;
+        QVERIFY2(s.start(files.paths.dataDir), qPrintable(s.err));
+        const QStringList callers = {"0311112222", "0633334444", "0455556666"};
+        QVERIFY2(ring(pair.adapter, callers), qPrintable(s.err));
+        auto data = files.data();
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 3, 5000);
+        QStringList logged;
+        for (auto rs = data->openRecordset("select 電話番号 from 着信履歴 order by 日付"); !rs.eof();
+             rs.moveNext()) {
+            logged << rs.field("電話番号").toString();
+        }
+        QCOMPARE(logged, callers);
+        QTRY_COMPARE_WITH_TIMEOUT(ear.heard.size(), 3, 5000);
+    }
+
+    // The adapter hears a call was taken only once it is on disk: with the
+    // spool held by another writer, the call is not acknowledged; it is
+    // logged once the spool is free again, and the next call is taken as
+    // usual.
+    void noAcknowledgementBeforeTheSpoolHoldsTheCall() {
+        TestFiles files;
+        files.onServer();
+        SocatPair pair;
+        QVERIFY(pair.start());
+        writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
+        Service s;
+        QVERIFY2(s.start(files.paths.dataDir), qPrintable(s.err));
+        sqlite3* spool = nullptr;
+        QCOMPARE(sqlite3_open(qPrintable(files.paths.dataDir + "ctiline-spool.db"), &spool),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(spool, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const bool acknowledged = ring(pair.adapter, "0312345678");
+        QTest::qWait(1500);
+        sqlite3_exec(spool, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(spool);
+        QVERIFY2(!acknowledged, "acknowledged before it was spooled");
+        auto data = files.data();
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 1, 15000);
+        QVERIFY2(ring(pair.adapter, "0698765432"), qPrintable(s.err));
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 2, 5000);
+    }
+
+    // A write the server refuses while the connection stands is tried again
+    // after a short pause, not at the next call or heartbeat; when it keeps
+    // failing the service says so, and the call is logged once the server
+    // takes it.
+    void refusedWriteIsTriedAgainSoon() {
+        TestFiles files;
+        files.onServer();
+        SocatPair pair;
+        QVERIFY(pair.start());
+        writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
+        auto data = direct(files);
+        QVERIFY2(data->executeNative(
+                     "CREATE FUNCTION refuse_call() RETURNS trigger LANGUAGE plpgsql AS "
+                     "'BEGIN RAISE EXCEPTION ''no calls now''; END'"),
+                 qPrintable(data->lastError()));
+        QVERIFY2(data->executeNative("CREATE TRIGGER refuse_call BEFORE INSERT ON 着信履歴 "
+                                     "FOR EACH ROW EXECUTE FUNCTION refuse_call()"),
+                 qPrintable(data->lastError()));
+        Service s;
+        QVERIFY2(s.start(files.paths.dataDir, {"--heartbeat", "600"}), qPrintable(s.err));
+        QVERIFY2(ring(pair.adapter, "0312345678"), qPrintable(s.err));
+        QTRY_VERIFY2_WITH_TIMEOUT(s.err.contains("cannot log the call"), qPrintable(s.err), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(s.err.contains("still cannot log the call"), qPrintable(s.err),
+                                  20000);
+        QVERIFY2(s.err.contains("no calls now"), qPrintable(s.err));
+        QCOMPARE(data->scalar("select count(*) from 着信履歴").toInt(), 0);
+        QVERIFY(data->executeNative("DROP TRIGGER refuse_call ON 着信履歴"));
+        QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 1, 5000);
+        QCOMPARE(data->scalar("select 電話番号 from 着信履歴").toString(), "0312345678");
+        QTRY_VERIFY2(s.err.contains("logged"), qPrintable(s.err));
     }
 };
 

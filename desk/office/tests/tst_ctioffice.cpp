@@ -109,6 +109,35 @@ private slots:
         QVERIFY(o.report.contains(QStringLiteral("顧客マスタ: 2 件")));
     }
 
+    // An export that cannot be written names the file the user gave and
+    // why, never the part file it is written through; nothing is left.
+    void exportWhereNoFileCanBe_data() {
+        QTest::addColumn<QString>("file"); // under a fresh folder
+        QTest::addColumn<QString>("why");
+        QTest::newRow("folder not there") << "nowhere/backup.mdb" << "nowhere がありません";
+        QTest::newRow("two folders not there") << "a/b/backup.mdb" << "a/b がありません";
+        QTest::newRow("a file where the folder should be")
+            << "plain.txt/backup.mdb" << "plain.txt がありません";
+    }
+    void exportWhereNoFileCanBe() {
+        QFETCH(QString, file);
+        QFETCH(QString, why);
+        PgTestDb pg;
+        QVERIFY(pg.ok());
+        QVERIFY(office::init(pg.uri(), kShipped, office::kDefaultDeskRole).ok);
+        QTemporaryDir out;
+        QFile plain(out.filePath("plain.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const office::Outcome o = office::exportData(pg.uri(), out.filePath(file));
+        QVERIFY(!o.ok);
+        QVERIFY2(o.error.contains(out.filePath(file) + " を書けません"), qPrintable(o.error));
+        QVERIFY2(o.error.contains(why), qPrintable(o.error));
+        QVERIFY2(!o.error.contains(".part"), qPrintable(o.error));
+        QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"plain.txt"});
+    }
+
     void aDatabaseOfAnotherProgram() {
         PgTestDb pg;
         QVERIFY(pg.ok());

@@ -6,6 +6,7 @@
 
 #include "core/db/database.h"
 #include "stats/figures.h"
+#include "stats/rpttokei.h"
 #include "core/tests/testfiles.h"
 
 using stats::Conditions;
@@ -303,6 +304,43 @@ private slots:
     void stepsByLength() {
         QFETCH(int, days);
         QTEST(int(stats::stepFor(days)), "step");
+    }
+
+    // The summary's "most common" lines name what was entered most: calls
+    // with nothing entered stay counted in the tables but never lead.
+    void summaryNamesTheMostCommonEntered_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("labels"); // most calls first, as counted
+        QTest::addColumn<QString>("shown");
+        const QString none = stats::noEntry();
+        for (const QString line : {"最も多い用件1", "最も多い用件2", "最も多い担当"}) {
+            const QByteArray name = line.toUtf8();
+            QTest::newRow(name + ", nothing entered leads")
+                << line << QStringList{none, "見積", "修理"} << "見積（3件）";
+            QTest::newRow(name + ", entered leads") << line << QStringList{"見積", none} << "見積（5件）";
+            QTest::newRow(name + ", only nothing entered") << line << QStringList{none} << "-";
+            QTest::newRow(name + ", no calls") << line << QStringList{} << "-";
+        }
+    }
+    void summaryNamesTheMostCommonEntered() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, shown);
+        QVector<stats::Count> counts;
+        for (int i = 0; i < labels.size(); ++i) {
+            counts.push_back({labels[i], 5 - 2 * i});
+        }
+        Figures f;
+        (line == "最も多い担当"    ? f.staff
+         : line == "最も多い用件1" ? f.purpose1
+                                   : f.purpose2) = counts;
+        QString got = "(missing)";
+        for (const auto& [label, value] : stats::summaryLines(f)) {
+            if (label == line) {
+                got = value;
+            }
+        }
+        QCOMPARE(got, shown);
     }
 };
 
