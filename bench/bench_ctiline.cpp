@@ -15,12 +15,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <algorithm>
 #include <cstdio>
-#include <libpq-fe.h>
 #include <set>
 
+#include "bench/benchserver.h"
 #include "core/calllog.h"
 #include "core/db/database.h"
 #include "callerid/framing.h"
@@ -34,23 +33,6 @@
 using core::db::Database;
 
 namespace {
-
-QString serverUri() {
-    const QString base = qEnvironmentVariable("RBCTI_BENCH_PG");
-    return base.isEmpty() ? qEnvironmentVariable("RBCTI_TEST_PG") : base;
-}
-
-bool admin(const QString& uri, const QString& sql) {
-    PGconn* c = PQconnectdb(uri.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-    }
-    PQfinish(c);
-    return ok;
-}
 
 std::unique_ptr<Database> connectTo(const QString& uri) {
     core::db::PgBackend::Place place;
@@ -110,18 +92,10 @@ struct Office {
     int next = 0;
 
     bool start() {
-        const QString base = serverUri();
-        if (base.isEmpty()) {
+        uri = bench::freshDatabase(QStringLiteral("rbcti_bench_line"));
+        if (uri.isEmpty()) {
             return false;
         }
-        admin(base, "DROP DATABASE IF EXISTS rbcti_bench_line WITH (FORCE)");
-        if (!admin(base, "CREATE DATABASE rbcti_bench_line TEMPLATE template0 ENCODING 'UTF8' "
-                         "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'")) {
-            qFatal("cannot create the benchmark database on %s", qPrintable(base));
-        }
-        QUrl u(base);
-        u.setPath("/rbcti_bench_line");
-        uri = u.toString();
         const office::Outcome o = office::init(uri, SHIPPED_DATA_DIR, office::kDefaultDeskRole);
         if (!o.ok) {
             qFatal("%s", qPrintable(o.error));
@@ -182,7 +156,7 @@ struct Office {
         service.waitForFinished(5000);
         desks.clear();
         if (!uri.isEmpty()) {
-            admin(serverUri(), "DROP DATABASE IF EXISTS rbcti_bench_line WITH (FORCE)");
+            bench::dropDatabase(QStringLiteral("rbcti_bench_line"));
         }
     }
     QString nextNumber() { return QStringLiteral("06%1").arg(10000000 + next++); }

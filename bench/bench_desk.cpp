@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "bench/benchtiming.h"
 #include "callerid/decoder.h"
 #include "callerid/framing.h"
 #include "calldesk/frmcti.h"
@@ -37,6 +38,7 @@ void report(const char* what, std::vector<double> v) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is taken
     QApplication app(argc, argv);
     QTemporaryDir officeDir;
     const core::Paths paths = benchServer().isEmpty() ? stressPaths() : officePaths(officeDir.path());
@@ -74,22 +76,22 @@ int main(int argc, char** argv) {
     ui::MessageBoxes::script();
 
     // Opening: the first load rebuilds the week's list and fills the pick lists.
-    std::vector<double> opening;
+    std::vector<bench::Run> opening;
     int listed = 0;
     for (int i = 0; i < 5; ++i) {
         desk::FrmCti::activatedFlag() = false;
-        QElapsedTimer t;
-        t.start();
-        auto desk = std::make_unique<desk::FrmCti>();
-        desk->show();
-        QCoreApplication::processEvents(); // laid out and painted
-        opening.push_back(t.nsecsElapsed() / 1e6);
+        std::unique_ptr<desk::FrmCti> desk;
+        opening.push_back(bench::timed([&] {
+            desk = std::make_unique<desk::FrmCti>();
+            desk->show();
+            QCoreApplication::processEvents(); // laid out and painted
+        }));
         listed = desk->listModel()->rowCount();
         desk->close();
     }
     std::printf("stress data: %d customers, %d numbers, %d calls; the week's list holds %d calls\n",
                 kSize.customers, kSize.customers * kSize.numbersPerCustomer, kSize.calls, listed);
-    report("open the desk (first load, one-week list)", opening);
+    bench::figure("open the desk (first load, one-week list)", opening);
 
     desk::FrmCti::activatedFlag() = false;
     if (qEnvironmentVariableIsSet("BENCH_SILENT")) {
@@ -99,8 +101,14 @@ int main(int argc, char** argv) {
     desk.show();
     QCoreApplication::processEvents();
     auto* nameBox = desk.findChild<QComboBox*>("cmb顧客名");
+    // An office desk has no line of its own (the line service takes the
+    // calls, bench_ctiline times it): the line's figures are the files'.
+    const bool ownLine = benchServer().isEmpty();
+    if (!ownLine) {
+        std::printf("office desk: no line of its own; the call figures are taken on the files\n");
+    }
     std::vector<double> intake, soundStart;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; ownLine && i < 8; ++i) {
         const int code = 1 + (i * 12347) % kSize.customers;
         const QString number = numberOf(code, 1 + i % 3);
         const QString expected =
@@ -131,13 +139,15 @@ int main(int argc, char** argv) {
         desk.PlayCallSound();
         soundStart.push_back(s.nsecsElapsed() / 1e6);
     }
-    report("last byte -> customer shown and log row written", intake);
-    report("  of which starting the call sound", soundStart);
+    if (ownLine) {
+        report("last byte -> customer shown and log row written", intake);
+        report("  of which starting the call sound", soundStart);
+    }
 
     // Two reports 300 ms apart: the second arrives while the first is still
     // being taken in. Timed from the second's last byte until both are logged.
     std::vector<double> overlapping;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; ownLine && i < 5; ++i) {
         const QString first = numberOf(1 + (i * 7919) % kSize.customers, 1);
         const QString second = numberOf(1 + (i * 104729 + 17) % kSize.customers, 2);
         auto bytesOf = [](const QString& number) {
@@ -176,7 +186,9 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
-    report("two reports 300 ms apart: second's last byte -> both logged", overlapping);
+    if (ownLine) {
+        report("two reports 300 ms apart: second's last byte -> both logged", overlapping);
+    }
 
     // Registering a customer with ten numbers: store, attribute, rebuild.
     std::vector<double> registering;

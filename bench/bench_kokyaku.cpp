@@ -1,7 +1,8 @@
 // The customer list and its outputs on the stress data set: every customer
 // and one kana shown, 100 ticked customers deleted and read again, 1,000
 // labels and the list of 10,000 customers to PDF (with the memory that
-// costs). Runs on a copy of the stress files, since it deletes customers.
+// costs). Runs on a copy of the stress files, since it deletes customers;
+// with RBCTI_BENCH_OFFICE on that server (deleting customers there).
 
 #include <QApplication>
 #include <QFileInfo>
@@ -31,9 +32,14 @@ int main(int argc, char** argv) {
     const core::Paths stress = stressPaths();
     QTemporaryDir dir;
     const core::Paths paths = core::Paths::forDataDir(dir.path());
-    for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
-        QFile::copy(stress.dataDir + n, paths.dataDir + n);
+    if (benchServer().isEmpty()) {
+        for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
+            QFile::copy(stress.dataDir + n, paths.dataDir + n);
+        }
+    } else {
+        officePaths(dir.path()); // deletes customers on that server
     }
+    std::printf("engine: %s\n", engineLabel());
     QString error;
     if (!core::startUp(paths, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -68,8 +74,8 @@ int main(int argc, char** argv) {
         kana->setText("か");
         list.Read顧客一覧();
         if (core::db::Status st = core::workDb()->execute(
-                "update w顧客マスタ set チェック = True where rowid in (select rowid "
-                "from w顧客マスタ order by rowid limit 100)");
+                QStringLiteral("update w顧客マスタ set チェック = True where ") +
+                bench::firstRows("w顧客マスタ", 100));
             !st) {
             qFatal("bench: %s", qPrintable(st.message()));
         }
@@ -87,8 +93,8 @@ int main(int argc, char** argv) {
     kana->clear();
     list.Read顧客一覧();
     if (core::db::Status st = core::workDb()->execute(
-            "update w顧客マスタ set チェック = True where rowid in (select rowid from "
-            "w顧客マスタ order by rowid limit 1000)");
+            QStringLiteral("update w顧客マスタ set チェック = True where ") +
+                bench::firstRows("w顧客マスタ", 1000));
         !st) {
         qFatal("bench: %s", qPrintable(st.message()));
     }
@@ -108,8 +114,8 @@ int main(int argc, char** argv) {
            QString("%1 sheets, %2 KB").arg(pages).arg(QFileInfo(dir.filePath("labels.pdf")).size() / 1024));
 
     if (core::db::Status st = core::workDb()->execute(
-            "update w顧客マスタ set チェック = True where rowid in (select rowid from "
-            "w顧客マスタ order by rowid limit 10000)");
+            QStringLiteral("update w顧客マスタ set チェック = True where ") +
+                bench::firstRows("w顧客マスタ", 10000));
         !st) {
         qFatal("bench: %s", qPrintable(st.message()));
     }

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
         list.Clear着信履歴();
         list.Read着信履歴();
         if (core::db::Status st = core::workDb()->execute(
-                "update w着信履歴 set チェック = True where rowid in (select "
-                "rowid from w着信履歴 order by rowid limit 1000)");
+                QStringLiteral("update w着信履歴 set チェック = True where ") +
+                bench::firstRows("w着信履歴", 1000));
             !st) {
             qFatal("bench: %s", qPrintable(st.message()));
         }
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
 
     // 10,000 rows of the list to PDF and into the preview.
     if (core::db::Status st = core::workDb()->execute(
-            "delete * from w着信履歴 where rowid not in (select rowid from "
-            "w着信履歴 order by rowid limit 10000)");
+            QStringLiteral("delete * from w着信履歴 where not (") +
+            bench::firstRows("w着信履歴", 10000) + QStringLiteral(")"));
         !st) {
         qFatal("bench: %s", qPrintable(st.message()));
     }

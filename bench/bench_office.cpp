@@ -16,9 +16,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <libpq-fe.h>
 
+#include "bench/benchserver.h"
 #include "core/db/database.h"
 #include "core/lookups.h"
 #include "core/office.h"
@@ -31,38 +30,13 @@ using core::db::Recordset;
 
 namespace {
 
-QString serverUri() {
-    QString base = qEnvironmentVariable("RBCTI_BENCH_PG");
-    return base.isEmpty() ? qEnvironmentVariable("RBCTI_TEST_PG") : base;
-}
-
-bool admin(const QString& uri, const QString& sql) {
-    PGconn* c = PQconnectdb(uri.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-    }
-    PQfinish(c);
-    return ok;
-}
-
 // The stress data on the server, imported once per run into a fresh database.
 QString stressServer() {
     static const QString uri = [] {
-        const QString base = serverUri();
-        if (base.isEmpty()) {
+        const QString db = bench::freshDatabase(QStringLiteral("rbcti_bench"));
+        if (db.isEmpty()) {
             return QString();
         }
-        admin(base, "DROP DATABASE IF EXISTS rbcti_bench WITH (FORCE)");
-        if (!admin(base, "CREATE DATABASE rbcti_bench TEMPLATE template0 ENCODING 'UTF8' "
-                         "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'")) {
-            qFatal("cannot create the benchmark database on %s", qPrintable(base));
-        }
-        QUrl u(base);
-        u.setPath("/rbcti_bench");
-        const QString db = u.toString();
         QElapsedTimer t;
         t.start();
         office::Outcome o = office::init(db, SHIPPED_DATA_DIR, office::kDefaultDeskRole);

@@ -19,11 +19,19 @@ struct Run {
     double cpu;
 };
 
+// The machine's load over the last minute, as /proc/loadavg says: on a
+// shared machine a figure means little without it.
+inline QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0))
+                                       : QStringLiteral("?");
+}
+
 inline void figure(const char* what, std::vector<Run> v, const QString& extra = {}) {
     std::sort(v.begin(), v.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-    std::printf("%-46s median %7.1f ms (cpu %7.1f)  worst %7.1f ms  (%zu runs) %s\n", what,
-                v[v.size() / 2].wall, v[v.size() / 2].cpu, v.back().wall, v.size(),
-                qPrintable(extra));
+    std::printf("%-46s median %7.1f ms (cpu %7.1f)  worst %7.1f ms  (%zu runs, load %s) %s\n",
+                what, v[v.size() / 2].wall, v[v.size() / 2].cpu, v.back().wall, v.size(),
+                qPrintable(loadAverage()), qPrintable(extra));
 }
 
 inline double cpuMs() {
@@ -50,6 +58,15 @@ template <typename F> Run timed(F f) {
     t.start();
     f();
     return {t.nsecsElapsed() / 1e6, cpuMs() - cpu};
+}
+
+// The first n rows of a work table filled by one copy, whose rows are
+// numbered in a run: a condition both engines read (the server has no
+// subquery with a row limit in the statements' dialect).
+inline QString firstRows(const char* table, int n) {
+    return QStringLiteral("rowid < (select min(rowid) from %1) + %2")
+        .arg(QString::fromUtf8(table))
+        .arg(n);
 }
 
 } // namespace bench

@@ -127,7 +127,7 @@ void FrmCti::Read着信データ() {
         st = workDb().execute(
             QStringLiteral(
                 "insert into w着信表示 (日付, code, 日付時間, 時間, 名称, 電話番号, 用件1, 用件2, "
-                "用件メモ, 担当, 済, 新規%2) select substr(日付, 1, 10) & ' 00:00:00', code, 日付, "
+                "用件メモ, 担当, 済, 新規%2) select DateValue(日付), code, 日付, "
                 "'1899-12-30 ' & substr(日付, 12, 8), 名称, 電話番号, 用件1, 用件2, 用件メモ, 担当, "
                 "済, False%2 from 着信履歴 in '%1' where 日付 > ? order by 日付 DESC;")
                 .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''")),

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <libpq-fe.h>
 
@@ -72,7 +73,98 @@ bool makeWorkSchema(db::Database& work, const QString& schemaName, const Paths& 
     return true;
 }
 
+// Every function the program installs as the server's catalogue keeps it:
+// its volatility, whether it is strict, and its body (prosrc: the text
+// between the dollar quotes), as "name:volatility:strict:md5", sorted.
+QString functionsFingerprint(const QString& sql, QStringList* names) {
+    static const QRegularExpression def(
+        QStringLiteral(R"(CREATE OR REPLACE FUNCTION\s+(\w+)\s*\((.*?)\bAS\s+\$(\w*)\$(.*?)\$\3\$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression stable(QStringLiteral(R"(\bSTABLE\b)"));
+    static const QRegularExpression immutable(QStringLiteral(R"(\bIMMUTABLE\b)"));
+    static const QRegularExpression strict(QStringLiteral(R"(\bSTRICT\b)"));
+    QStringList parts;
+    for (auto it = def.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString head = m.captured(2);
+        const QString volatility = head.contains(immutable) ? QStringLiteral("i")
+                                   : head.contains(stable)  ? QStringLiteral("s")
+                                                            : QStringLiteral("v");
+        parts << QStringList{m.captured(1), volatility,
+                             head.contains(strict) ? QStringLiteral("true") : QStringLiteral("false"),
+                             QString::fromLatin1(QCryptographicHash::hash(
+                                                     m.captured(4).toUtf8(), QCryptographicHash::Md5)
+                                                     .toHex())}
+                     .join(QLatin1Char(':'));
+        if (!names->contains(m.captured(1))) {
+            *names << m.captured(1);
+        }
+    }
+    parts.sort();
+    return parts.join(QLatin1Char(','));
+}
+
 } // namespace
+
+bool refreshFunctions(db::Database& server, bool* replaced, QString* error) {
+    *replaced = false;
+    const QString sql = fold::pgFunctionsSql() + schema::pgRowVersionFunctionSql();
+    QStringList names;
+    const QString wanted = functionsFingerprint(sql, &names);
+    QStringList quoted;
+    for (const QString& n : names) {
+        quoted << dialect::quoteText(n);
+    }
+    const QVariant have = server.nativeScalar(
+        QStringLiteral("SELECT string_agg(f, ',' ORDER BY f COLLATE \"C\") FROM (SELECT proname || "
+                       "':' || provolatile::text || ':' || proisstrict::text || ':' || md5(prosrc) AS f "
+                       "FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND "
+                       "proname IN (%1)) p")
+            .arg(quoted.join(QStringLiteral(", "))));
+    if (have.isNull() && !server.lastError().isEmpty()) {
+        *error = server.lastError();
+        return false;
+    }
+    if (have.toString() == wanted) {
+        return true;
+    }
+    // On a connection of its own: a connection that has read a table keeps
+    // its index expressions with the old function's body inlined, and would
+    // build the index again with it. The rebuild tells every connection,
+    // other desks' included, to read the index afresh.
+    auto fresh = server.another(error);
+    if (!fresh) {
+        return false;
+    }
+    db::Transaction tx(*fresh);
+    if (!tx.active()) {
+        *error = tx.begun().message();
+        return false;
+    }
+    // The indexes of this schema's tables over jpfold() hold what the old
+    // function gave; those of the tables this role owns are built again.
+    static const char* const reindex = R"SQL(
+DO $rbcti$ DECLARE i regclass; BEGIN
+    FOR i IN SELECT x.indexrelid::regclass FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid
+             WHERE c.relnamespace = current_schema()::regnamespace
+               AND pg_has_role(c.relowner, 'USAGE')
+               AND pg_get_indexdef(x.indexrelid) LIKE '%jpfold(%'
+    LOOP
+        EXECUTE 'REINDEX INDEX ' || i::text;
+    END LOOP;
+END $rbcti$;
+)SQL";
+    if (db::Status st = fresh->executeNative(sql + QString::fromUtf8(reindex)); !st) {
+        *error = st.message();
+        return false;
+    }
+    if (db::Status st = tx.commit(); !st) {
+        *error = st.message();
+        return false;
+    }
+    *replaced = true;
+    return true;
+}
 
 QString serverOf(const QString& dataDir, QString* error) {
     QFile f(QDir(dataDir).filePath(kConfName));

@@ -40,6 +40,15 @@ std::unique_ptr<db::Database> openWork(const QString& server, const Paths& paths
 bool initServer(db::Database& server, const QString& shippedDir, const QString& deskRole,
                 QString* error);
 
+// Brings the SQL functions init installs (jpfold() and the others) up to
+// this program's, all in one transaction, when the server's differ: a server
+// made by an earlier version. The indexes over jpfold() are then built again,
+// as they hold what the old one gave. *replaced tells whether they differed.
+// False with *error when they differ and cannot be replaced: only their
+// owner may (a desk's role may not; the owner's next start or ctioffice
+// check does it).
+bool refreshFunctions(db::Database& server, bool* replaced, QString* error);
+
 // Opens a data or work database by its file path, as the finder libraries
 // are handed it: on the server when an office.conf lies beside the file,
 // otherwise the file itself.

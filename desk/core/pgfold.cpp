@@ -123,7 +123,10 @@ QString jpfoldSql() {
     }
     // The rare rest and the joins of marks in a function of their own,
     // called only for a text that needs them: the inlined body stays small,
-    // as the server reads it again for every statement it plans.
+    // as the server reads it again for every statement it plans. It is named
+    // with its schema, as the indexes over jpfold() are also read where the
+    // search path is empty: by the server's own analyze and by a restore of
+    // a dump, which could not find it otherwise.
     std::vector<char32_t> tail = rest.points;
     tail.insert(tail.end(), marks.begin(), marks.end());
     std::sort(tail.begin(), tail.end());
@@ -140,7 +143,7 @@ QString jpfoldSql() {
                           "LANGUAGE sql IMMUTABLE PARALLEL SAFE\n"
                           "AS $jpfold$ SELECT (CASE WHEN octet_length($1) = length($1) "
                           "THEN lower($1 COLLATE \"C\") WHEN $1 COLLATE \"C\" ~ %1 "
-                          "THEN jpfold_tail(%2) ELSE %2 END) COLLATE \"default\" "
+                          "THEN public.jpfold_tail(%2) ELSE %2 END) COLLATE \"default\" "
                           "$jpfold$;\n")
                .arg(literal(bracket(tail, common)), body);
 }
@@ -229,11 +232,11 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$
        AND jpfold(t) COLLATE "C" LIKE jet_like_prefix(jpfold(p))
 $f$;
 CREATE OR REPLACE FUNCTION substr(timestamp without time zone, integer, integer) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $f$
     SELECT substr(to_char($1, 'YYYY-MM-DD HH24:MI:SS'), $2, $3)
 $f$;
 CREATE OR REPLACE FUNCTION substr(timestamp without time zone, integer) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+LANGUAGE sql STABLE STRICT PARALLEL SAFE AS $f$
     SELECT substr(to_char($1, 'YYYY-MM-DD HH24:MI:SS'), $2)
 $f$;
 CREATE OR REPLACE FUNCTION year(timestamp without time zone) RETURNS integer
@@ -249,13 +252,16 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT extract(dow FROM $1)::
 CREATE OR REPLACE FUNCTION datevalue(timestamp without time zone) RETURNS timestamp without time zone
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$ SELECT date_trunc('day', $1) $f$;
 CREATE OR REPLACE FUNCTION jet_concat(VARIADIC parts text[]) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$
+LANGUAGE sql STABLE PARALLEL SAFE AS $f$
     SELECT CASE WHEN num_nonnulls(VARIADIC parts) = 0 THEN NULL ELSE array_to_string(parts, '') END
 $f$;
 )SQL";
     // jet_concat(): Null only when every part is; array_to_string() leaves
     // the Null parts out. One expression, so that the planner inlines it: a
-    // query per call made the copies of the call log slow.
+    // query per call made the copies of the call log slow. It and substr()
+    // of a date-time are STABLE, as array_to_string() and to_char() are:
+    // the planner inlines no function declared steadier than its body, and
+    // called one by one they cost the copy of a million calls seconds.
     // The date parts (Year … Weekday with 1 = Sunday, DateValue) as the
     // files' engine has them.
     // substr() of a date-time reads its text as the files store it,

@@ -12,7 +12,8 @@ namespace core::fold {
 
 // CREATE OR REPLACE FUNCTION statements for these functions (and
 // substr() of a date-time as its stored text), in the schema of the search
-// path's first entry.
+// path's first entry: public, where the data tables are (jpfold() names
+// its helper there).
 QString pgFunctionsSql();
 
 } // namespace core::fold

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/fold.h"
+#include "core/office.h"
 #include "core/schema.h"
 
 namespace core {
@@ -173,6 +174,25 @@ void addListVersions(db::Database& work) {
 
 } // namespace
 
+// Indexes the schema gained after a file or server was made. Looked for at
+// every start (a glance at the catalogue), as a login that may not make them
+// (a desk's role on the server) leaves them to the next start of one that
+// may, the owner's or ctioffice check's. Lookups work without them, only
+// slower, so a failure here is not the file's.
+int addIndexes(db::Database& data) {
+    int made = 0;
+    for (const schema::Table* t : schema::tablesOf(schema::File::Data)) {
+        int n = 0;
+        if (!t->indexes.empty() && data.hasTable(t->name)) {
+            if (!data.addMissingIndexes(t->name, &n)) {
+                return -1;
+            }
+        }
+        made += n;
+    }
+    return made;
+}
+
 void setInitialSettings(db::Recordset& rs) {
     for (const char* name :
          {"着信認識", "担当登録", "敬称登録", "用件1登録", "用件2登録", "電話名称登録"}) {
@@ -201,6 +221,14 @@ void createNewTable(db::Database& data, db::Database& work) {
         versionsAdded = addRowVersions(data);
     }
     whole = createAddedTables(data) && whole;
+    if (data.engineName() == QLatin1String("PostgreSQL")) {
+        // Not the desk's to mend when its role may not: the server's
+        // functions then stay as they were, and ctioffice check says so.
+        bool replaced = false;
+        QString why;
+        (void)office::refreshFunctions(data, &replaced, &why);
+    }
+    (void)addIndexes(data);
     addListVersions(work);
     if (!whole) {
         return; // unstamped: callers see an old schema, the next start tries again

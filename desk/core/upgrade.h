@@ -19,4 +19,8 @@ void setInitialSettings(db::Recordset& row);
 // The start-up upgrade (CreateNewTable). Continues past every failure.
 void createNewTable(db::Database& data, db::Database& work);
 
+// Makes the indexes of the schema a data database lacks (part of the
+// start-up upgrade); how many were made, -1 when one could not be.
+int addIndexes(db::Database& data);
+
 } // namespace core

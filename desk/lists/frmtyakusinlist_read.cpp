@@ -55,13 +55,13 @@ void FrmTyakusinList::readCalls(const QString& where, const QVariantList& params
         core::db::Transaction tx(work);
         core::db::Status st = work.execute(QStringLiteral("delete * from w着信履歴"));
         // One statement copies the calls, newest first; the day is kept as a
-        // date alone and the time as its text.
+        // date alone (its midnight) and the time as its text.
         if (st) {
             st = work.execute(
                 QStringLiteral(
                     "insert into w着信履歴 (チェック, code, 日付時間, 日付, 時間, 名称, "
                     "用件1, 用件2, 用件メモ, 担当, 済) select False, code, 日付, "
-                    "substr(日付, 1, 10) & ' 00:00:00', substr(日付, 12, 8), 名称, 用件1, "
+                    "DateValue(日付), substr(日付, 12, 8), 名称, 用件1, "
                     "用件2, 用件メモ, 担当, 済 from 着信履歴 in '%1'%2 order by 日付 DESC;")
                     .arg(quotedPath(core::paths().dataDb), where),
                 params);

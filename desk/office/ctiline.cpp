@@ -13,22 +13,14 @@
 #include "office/linesvc.h"
 #include "core/office.h"
 #include "core/paths.h"
+#include "callerid/quitonsignal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2];
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
 
 int fail(const QString& message, int status) {
     std::fprintf(stderr, "ctiline: %s\n", message.toLocal8Bit().constData());
@@ -84,11 +76,6 @@ int main(int argc, char** argv) {
     if (!service.start(&error)) {
         return fail(error, 1);
     }
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
-    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] { app.quit(); });
+    callerid::quitOnSignals(app);
     return app.exec();
 }

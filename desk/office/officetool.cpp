@@ -204,6 +204,19 @@ Outcome check(const QString& uri) {
     for (const schema::Table* t : serverTables()) {
         o.report << QStringLiteral("%1: %2 件").arg(t->name).arg(countOf(*server, t->name));
     }
+    // A server made by an earlier version gets this version's functions and
+    // indexes, as a desk's start would give them if its role could.
+    bool replaced = false;
+    if (!core::office::refreshFunctions(*server, &replaced, &error)) {
+        o.report << QStringLiteral("関数を更新できません: ") + error;
+    } else if (replaced) {
+        o.report << QStringLiteral("関数をこのプログラムのものに更新しました");
+    }
+    if (const int made = core::addIndexes(*server); made < 0) {
+        o.report << QStringLiteral("索引を作れません: ") + server->lastError();
+    } else if (made > 0) {
+        o.report << QStringLiteral("索引を %1 個作りました").arg(made);
+    }
     // Every code point of the BMP through the server's jpfold().
     QString all;
     for (char32_t c = 2; c <= 0xFFFF; ++c) {

@@ -27,6 +27,16 @@
 #include "controls/button/vxcmdbtn.h"
 #include "core/worktablemodel.h"
 
+// A test of the desk's own line (the adapter it opens, the window a report
+// brings forward, the tray that follows the line) has nothing to test on an
+// office desk, which has no line of its own: the line service serves it and
+// the desk hears the calls from the server.
+#define SKIP_ON_OFFICE_DESK()                                                                      \
+    do {                                                                                           \
+        if (onServerEngine())                                                                      \
+            QSKIP("an office desk has no line of its own: the line service serves the line");     \
+    } while (0)
+
 struct DeskFixture {
     TestFiles files;
     PtyPair pty;

@@ -334,6 +334,40 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), f.desk->findChild<QComboBox*>("cmb顧客名"));
     }
 
+    // The name list stands in the order of the readings as the database
+    // orders text (folded; Null and then empty first), then of the codes;
+    // a customer without a name is not listed.
+    void theNameListFollowsTheReadings() {
+        DeskFixture f([](core::db::Database& d) {
+            QVERIFY(d.execute("delete * from 顧客マスタ"));
+            addCustomer(d, 5, "ヤマダ", {}, "やまだ");
+            addCustomer(d, 3, "ｶﾄｳ", {}, "ｶﾄｳ");
+            addCustomer(d, 2, "カトウ二", {}, "かとう");
+            addCustomer(d, 4, "ガッコウ", {}, "がっこう");
+            addCustomer(d, 7, "abc", {}, "ABC");
+            addCustomer(d, 6, "Abd", {}, "abd");
+            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (9, 'ノーリード', Null)"));
+            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (8, 'カラ', '')"));
+            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (1, '', 'あ')"));
+        });
+        f.open();
+        auto* names = f.desk->findChild<QComboBox*>("cmb顧客名");
+        QStringList shown;
+        for (int i = 0; i < names->count(); ++i) {
+            shown << names->itemText(i);
+        }
+        const QStringList expected = {"ノーリード", "カラ", "abc", "Abd", "カトウ二", "ｶﾄｳ", "ガッコウ", "ヤマダ"};
+        QCOMPARE(shown, expected);
+        QStringList ordered;
+        for (auto rs = f.data().openRecordset("select 名称 from 顧客マスタ order by ふりがな, code");
+             !rs.eof(); rs.moveNext()) {
+            if (!rs.field("名称").toString().isEmpty()) {
+                ordered << rs.field("名称").toString();
+            }
+        }
+        QCOMPARE(shown, ordered);
+    }
+
     void typingOverAnUnregisteredCallerLooksNothingUp() {
         DeskFixture f;
         f.open();
@@ -1367,9 +1401,7 @@ private slots:
     // ------------------------------------------------------------ the decoder
 
     void theRepeatFilterOutlivesTheDesk() {
-        if (onServerEngine()) {
-            QSKIP("an office desk listens to the server; the line service serves the line");
-        }
+        SKIP_ON_OFFICE_DESK();
         DeskFixture f([](core::db::Database& d) {
             QVERIFY(d.execute("update 自社情報 set NAdapter = 'ナンバーディスプレイアダプタ３０'"));
         });
@@ -1407,9 +1439,7 @@ private slots:
     }
 
     void lineThatCannotOpenIsShown() {
-        if (onServerEngine()) {
-            QSKIP("an office desk listens to the server; the line service serves the line");
-        }
+        SKIP_ON_OFFICE_DESK();
         DeskFixture f;
         QFile conf(f.files.paths.dataDir + "ports.conf");
         QVERIFY(conf.open(QIODevice::WriteOnly));

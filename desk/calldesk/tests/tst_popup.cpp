@@ -196,9 +196,7 @@ private slots:
     // ------------------------------------------------------------ caller card
 
     void theCardShowsWithoutTakingTheKeyboard() {
-        if (onServerEngine()) {
-            QSKIP("an office desk has no line of its own to bring it forward");
-        }
+        SKIP_ON_OFFICE_DESK();
         PopUpFixture f([](core::db::Database& d) {
             QVERIFY(d.execute("update 自社情報 set 着信フォーム = '簡易画面'"));
             addCustomer(d, 12, "山田商店", {"0312345678"});
@@ -420,9 +418,7 @@ private slots:
         QTest::newRow("empty") << "";
     }
     void theNormalScreenBringsTheDeskAndNoCard() {
-        if (onServerEngine()) {
-            QSKIP("an office desk has no line of its own to bring it forward");
-        }
+        SKIP_ON_OFFICE_DESK();
         QFETCH(QString, form);
         PopUpFixture f([&](core::db::Database& d) {
             QVERIFY(d.execute("update 自社情報 set 着信フォーム = ?",
@@ -440,9 +436,7 @@ private slots:
     // ------------------------------------------------------------ tray
 
     void theTrayFollowsTheDeskAndItsLine() {
-        if (onServerEngine()) {
-            QSKIP("an office desk's tray follows the server, not a line of its own");
-        }
+        SKIP_ON_OFFICE_DESK();
         desk::DeskTray tray;
         QCOMPARE(desk::DeskTray::instance(), &tray);
         QCOMPARE(tray.state(), desk::LineState::DeskClosed);

@@ -15,6 +15,7 @@
 #include "callerid/intake.h"
 #include "callerid/lineconfig.h"
 #include "core/paths.h"
+#include "callerid/quitonsignal.h"
 #include "callerid/serialline.h"
 #include "core/settings.h"
 #include "callerid/sources/modem.h"
@@ -25,31 +26,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2];
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
 
 int fail(const QString& message, int status) {
     std::fprintf(stderr, "cidmon: %s\n", message.toLocal8Bit().constData());
     return status;
-}
-
-void stopOnSignals(QCoreApplication& app, QSocketNotifier*& notifier) {
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
-    notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
 }
 
 // The modem and the IP phone line: every call is printed, a call without a
@@ -78,8 +61,7 @@ int watchSource(QCoreApplication& app, core::Settings& settings, const callerid:
     QObject::connect(source.get(), &callerid::LineSource::problemChanged, [](const QString& p) {
         std::fprintf(stderr, "cidmon: %s\n", p.isEmpty() ? "ready" : p.toLocal8Bit().constData());
     });
-    QSocketNotifier* stop = nullptr;
-    stopOnSignals(app, stop);
+    callerid::quitOnSignals(app);
     if (!source->start() && settings.NAdapter == callerid::models::kModem) {
         return fail(source->problem(), 1);
     }
@@ -128,8 +110,7 @@ int watchSip(QCoreApplication& app, const QCommandLineParser& parser, core::db::
                          }
                          wasRegistered = registered;
                      });
-    QSocketNotifier* stop = nullptr;
-    stopOnSignals(app, stop);
+    callerid::quitOnSignals(app);
     if (!source.start()) {
         return fail(source.problem(), 1);
     }
@@ -248,12 +229,7 @@ int main(int argc, char** argv) {
         app.exit(1);
     });
 
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
-    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] { app.quit(); });
+    callerid::quitOnSignals(app);
     std::fprintf(stderr, "cidmon: listening on %s (%s, mode %d)\n",
                  line.device().toLocal8Bit().constData(),
                  settings.NAdapter.toLocal8Bit().constData(), mode);

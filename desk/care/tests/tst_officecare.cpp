@@ -58,15 +58,6 @@ int backup(const QStringList& args, const QString& dataDir, QString* said = null
     return rc;
 }
 
-QStringList listing(const QString& dir) {
-    QStringList out;
-    for (const QFileInfo& i : QDir(dir).entryInfoList(QDir::Files)) {
-        out << i.fileName() + QLatin1Char(' ') + QString::number(i.size()) + QLatin1Char(' ') +
-                   i.lastModified().toString(Qt::ISODateWithMs);
-    }
-    return out;
-}
-
 } // namespace
 
 class TestOfficeCare : public QObject {
@@ -238,14 +229,14 @@ private slots:
 
         startOffice();
         core::shutDown(); // ctibackup runs as its own program would
-        const QStringList localBefore = listing(desk_->paths.dataDir);
+        const QStringList localBefore = fileListing(desk_->paths.dataDir);
         QCOMPARE(backup({"restore", setDir.path()}, desk_->paths.dataDir, &said), 0);
         QVERIFY2(said.contains("kept as"), qPrintable(said));
         QString error;
         auto server = desk_->data();
         QCOMPARE(names(*server), QStringList{"セットの顧客"});
         // The local files as they were, and one more: the server's export.
-        QStringList added = listing(desk_->paths.dataDir);
+        QStringList added = fileListing(desk_->paths.dataDir);
         for (const QString& l : localBefore) {
             QVERIFY2(added.removeOne(l), qPrintable(l));
         }
@@ -267,13 +258,13 @@ private slots:
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("server=postgresql://postgres@127.0.0.1:55429/x?connect_timeout=3\n");
         conf.close();
-        const QStringList before = listing(desk.paths.dataDir);
+        const QStringList before = fileListing(desk.paths.dataDir);
         QString said, errorLines;
         QCOMPARE(backup({"restore", setDir.path()}, desk.paths.dataDir, &said, &errorLines), 1);
         QVERIFY2(errorLines.contains("not restored") && errorLines.contains("127.0.0.1:55429"),
                  qPrintable(said));
         QVERIFY2(errorLines.trimmed().count(QLatin1Char('\n')) == 0, qPrintable(errorLines));
-        QCOMPARE(listing(desk.paths.dataDir), before);
+        QCOMPARE(fileListing(desk.paths.dataDir), before);
     }
 
     // Another desk holds a row the command must delete: past the wait the

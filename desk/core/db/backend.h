@@ -116,6 +116,9 @@ public:
     virtual bool lockUntilCommit(qint64 key) = 0;
     // Makes the version column of a table count up at every update.
     virtual bool addRowVersionTrigger(const QString& table) = 0;
+    // Makes those of the schema's indexes of a data table that it lacks (an
+    // older file's or server's); *made gets how many.
+    virtual bool addMissingIndexes(const QString& table, int* made) = 0;
 
     virtual Status savepoint(int depth) = 0;
     virtual Status release(int depth) = 0;

@@ -113,6 +113,15 @@ bool toStorage(int type, const QVariant& value, QVariant* out, QString* error) {
     }
 }
 
+bool dateParameter(const QVariant& value, QByteArray* out, QString* error) {
+    QVariant stored;
+    if (!toStorage(schema::DateTime, value, &stored, error)) {
+        return false;
+    }
+    *out = stored.toString().toUtf8();
+    return true;
+}
+
 QVariant fromStorage(int type, const QVariant& stored) {
     if (!stored.isValid() || stored.isNull()) {
         return QVariant();
@@ -425,6 +434,25 @@ QVariant Database::scalar(const QString& jet, const QVariantList& params) {
     return v;
 }
 
+QVariant Database::nativeScalar(const QString& sql, const QVariantList& params) {
+    if (!isOpen()) {
+        setError(QStringLiteral("データベースが閉じています"));
+        return QVariant();
+    }
+    auto c = backend_->query(sql, params, false);
+    if (!c) {
+        takeBackendError();
+        return QVariant();
+    }
+    QVariant v;
+    if (c->step() && c->columnCount() > 0) {
+        v = c->value(0);
+    } else if (c->failed()) {
+        takeBackendError();
+    }
+    return v;
+}
+
 QStringList Database::tableNames() const {
     QStringList out;
     for (const TableInfo& t : tables_) {
@@ -515,6 +543,18 @@ bool Database::addRowVersion(const QString& table) {
     }
     schemaChanged();
     return true;
+}
+
+bool Database::addMissingIndexes(const QString& table, int* made) {
+    int n = 0;
+    const bool ok = backend_ && backend_->addMissingIndexes(table, &n);
+    if (made) {
+        *made = n;
+    }
+    if (!ok) {
+        takeBackendError();
+    }
+    return ok;
 }
 
 Status Database::begin() {

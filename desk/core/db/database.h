@@ -165,6 +165,9 @@ public:
                             const QVariantList& params = {});
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString& jet, const QVariantList& params = {});
+    // The same for the engine's own SQL, untranslated: readings of the
+    // engine's catalogue. The value as the engine gives it.
+    QVariant nativeScalar(const QString& sql, const QVariantList& params = {});
 
     TableDef tableDef(const QString& table);
     QStringList tableNames() const;
@@ -185,6 +188,9 @@ public:
     // Gives a table of an older file its version column and the trigger
     // that counts it up (each only where missing).
     [[nodiscard]] bool addRowVersion(const QString& table);
+    // Gives a data table of an older file the indexes the schema has since
+    // gained; *made (when given) gets how many were made.
+    [[nodiscard]] bool addMissingIndexes(const QString& table, int* made = nullptr);
 
     // Begins, commits and rolls back nested units of work (savepoints).
     Status begin();
@@ -278,5 +284,8 @@ private:
 // or reports why it cannot be.
 bool toStorage(int type, const QVariant& value, QVariant* out, QString* error);
 QVariant fromStorage(int type, const QVariant& stored);
+// A date, time or date-time bound to a statement: the text a date-time field
+// stores, so that both engines compare it with what they hold.
+bool dateParameter(const QVariant& value, QByteArray* out, QString* error);
 
 } // namespace core::db

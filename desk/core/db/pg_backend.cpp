@@ -522,13 +522,11 @@ bool PgBackend::textOf(const QVariant& v, QByteArray* out, bool* isNull) {
     case QMetaType::QDateTime:
     case QMetaType::QDate:
     case QMetaType::QTime: {
-        QVariant stored;
         QString err;
-        if (!toStorage(schema::DateTime, v, &stored, &err)) {
+        if (!dateParameter(v, out, &err)) {
             setError(ErrorKind::Statement, err);
             return false;
         }
-        *out = stored.toString().toUtf8();
         break;
     }
     case QMetaType::QByteArray:
@@ -878,6 +876,41 @@ bool PgBackend::addRowVersionTrigger(const QString& table) {
     QStringList ddl{schema::pgRowVersionFunctionSql()};
     ddl << schema::pgRowVersionStatements(*t);
     return simple(ddl.join(QStringLiteral(";\n")));
+}
+
+bool PgBackend::addMissingIndexes(const QString& table, int* made) {
+    *made = 0;
+    const schema::Table* t = schema::find(schema::File::Data, table);
+    if (!t) {
+        setError(ErrorKind::Statement, QStringLiteral("テーブル %1 がありません").arg(table));
+        return false;
+    }
+    // Asked first: only the table's owner may make an index, even one that
+    // is there already, and a desk's role is not the owner.
+    bool ok = false;
+    auto have = run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                   "current_schema() AND tablename = ?"),
+                    {table}, &ok);
+    if (!ok) {
+        return false;
+    }
+    QStringList present;
+    for (int i = 0; i < PQntuples(have->res); ++i) {
+        present << QString::fromUtf8(PQgetvalue(have->res, i, 0));
+    }
+    const QStringList names = schema::pgIndexNames(*t);
+    const QStringList statements = schema::pgIndexStatements(*t);
+    QStringList missing;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!present.contains(names[i])) {
+            missing << statements[i];
+        }
+    }
+    if (missing.isEmpty() || !simple(missing.join(QStringLiteral(";\n")))) {
+        return missing.isEmpty();
+    }
+    *made = int(missing.size());
+    return true;
 }
 
 Status PgBackend::savepoint(int depth) {

@@ -440,13 +440,12 @@ bool SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params) {
             case QMetaType::QDateTime:
             case QMetaType::QDate:
             case QMetaType::QTime: {
-                QVariant stored;
+                QByteArray b;
                 QString err;
-                if (!toStorage(schema::DateTime, v, &stored, &err)) {
+                if (!dateParameter(v, &b, &err)) {
                     setError(ErrorKind::Statement, err);
                     return false;
                 }
-                const QByteArray b = stored.toString().toUtf8();
                 rc = sqlite3_bind_text(stmt, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
@@ -647,6 +646,38 @@ bool SqliteBackend::addRowVersionTrigger(const QString& table) {
         if (!run(sql.toUtf8().constData())) {
             return false;
         }
+    }
+    return true;
+}
+
+bool SqliteBackend::addMissingIndexes(const QString& table, int* made) {
+    *made = 0;
+    const schema::Table* t = schema::find(schema::File::Data, table);
+    if (!t) {
+        setError(ErrorKind::Statement, QStringLiteral("テーブル %1 がありません").arg(table));
+        return false;
+    }
+    // Both engines name a table's indexes alike.
+    const QStringList names = schema::pgIndexNames(*t);
+    qsizetype n = 0;
+    for (const QString& sql : schema::createStatements(*t)) {
+        if (!sql.startsWith(QLatin1String("CREATE INDEX ")) || n >= names.size()) {
+            continue;
+        }
+        const QString& name = names[n++];
+        std::unique_ptr<Cursor> have = query(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name},
+            false);
+        if (!have) {
+            return false;
+        }
+        if (have->step()) {
+            continue;
+        }
+        if (have->failed() || !run(sql.toUtf8().constData())) {
+            return false;
+        }
+        ++*made;
     }
     return true;
 }

@@ -53,6 +53,7 @@ public:
     Status addColumn(const QString& table, const QString& name, int type, int size) override;
     bool lockUntilCommit(qint64 key) override;
     bool addRowVersionTrigger(const QString& table) override;
+    bool addMissingIndexes(const QString& table, int* made) override;
     Status savepoint(int depth) override;
     Status release(int depth) override;
     void rollbackTo(int depth) override;

@@ -45,27 +45,11 @@ class TestDbError : public QObject {
         return QTest::currentTestFailed() ? nullptr : std::move(db);
     }
     void openInto(const QString& engine, std::unique_ptr<Database>& db) {
-        QString error;
-        QStringList ddl;
-        if (engine == QLatin1String("pg")) {
-            if (!pg_ || !pg_->ok()) {
-                QSKIP("RBCTI_TEST_PG is not set: no PostgreSQL server for this run");
-            }
-            core::db::PgBackend::Place place;
-            place.conninfo = pg_->uri();
-            place.schema = QStringLiteral("public");
-            db = Database::onBackend(core::db::PgBackend::connect(place, &error));
-            QVERIFY2(db, qPrintable(error));
-            QVERIFY(db->executeNative("DROP TABLE IF EXISTS t"));
-            ddl << schema::pgCreateStatements(kT);
-        } else {
-            QFile::remove(dir_.filePath("t.mdb"));
-            db = Database::create(dir_.filePath("t.mdb"), &error);
-            QVERIFY2(db, qPrintable(error));
-            ddl << schema::createStatements(kT);
+        freshTables(engine, pg_.get(), dir_.filePath("t.mdb"), {&kT}, db);
+        if (!db || QTest::currentTestFailed()) {
+            db.reset();
+            return;
         }
-        const Status made = db->executeNative(ddl.join(";\n"));
-        QVERIFY2(made, qPrintable(describe(made)));
         const Status row = db->execute("insert into t (code, name) values (1, 'あ')");
         QVERIFY2(row, qPrintable(describe(row)));
     }

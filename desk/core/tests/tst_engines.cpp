@@ -58,29 +58,11 @@ class TestEngines : public QObject {
         return db_ && !QTest::currentTestFailed();
     }
     void openTables(const QString& engine) {
-        db_.reset();
-        QStringList ddl;
-        if (engine == QLatin1String("pg")) {
-            if (!pg_ || !pg_->ok()) {
-                QSKIP("RBCTI_TEST_PG is not set: no PostgreSQL server for this run");
-            }
-            core::db::PgBackend::Place place;
-            place.conninfo = pg_->uri();
-            place.schema = QStringLiteral("public");
-            QString error;
-            auto b = core::db::PgBackend::connect(place, &error);
-            QVERIFY2(b, qPrintable(error));
-            db_ = Database::onBackend(std::move(b));
-            QVERIFY(db_->executeNative("DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS copy"));
-            ddl << schema::pgCreateStatements(kT) << schema::pgCreateStatements(kCopy);
-        } else {
-            QFile::remove(dir_.filePath("t.mdb"));
-            QString error;
-            db_ = Database::create(dir_.filePath("t.mdb"), &error);
-            QVERIFY2(db_, qPrintable(error));
-            ddl << schema::createStatements(kT) << schema::createStatements(kCopy);
+        freshTables(engine, pg_.get(), dir_.filePath("t.mdb"), {&kT, &kCopy}, db_);
+        if (!db_ || QTest::currentTestFailed()) {
+            db_.reset();
+            return;
         }
-        QVERIFY2(db_->executeNative(ddl.join(";\n")), qPrintable(db_->lastError()));
         const QList<QVariantList> rows = {
             {1, "用件1", "ようけん", QDateTime(QDate(2026, 12, 1), QTime(9, 0)), true, "問合せ"},
             {2, "あい", "あい", QDateTime(QDate(2026, 12, 3), QTime(23, 59, 59)), false, "50%引き"},

@@ -252,6 +252,38 @@ private slots:
         QVERIFY(!core::isCurrentSchema(*data));
         QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
     }
+
+    // A file of this version made before an index joined the schema (the
+    // call log's by customer and day, read for every caller card) gains it
+    // at the next start, though its stamp says it is current; the start
+    // after makes nothing more. An old file gains the indexes its tables lack.
+    void missingIndexesAreMadeAtStart() {
+        TestFiles files;
+        {
+            auto data = files.data();
+            QVERIFY(data->executeNative("DROP INDEX \"着信履歴_ix4\""));
+            QVERIFY(core::isCurrentSchema(*data));
+        }
+        auto data = files.data();
+        auto work = files.work();
+        core::createNewTable(*data, *work);
+        QCOMPARE(data->nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                    "AND name = '着信履歴_ix4'")
+                     .toInt(),
+                 1);
+        QCOMPARE(core::addIndexes(*data), 0);
+
+        TestFiles old;
+        makeOldDataDb(old.paths.dataDb);
+        auto oldData = old.data();
+        auto oldWork = old.work();
+        core::createNewTable(*oldData, *oldWork);
+        QCOMPARE(oldData->nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                       "AND tbl_name = '顧客マスタ'")
+                     .toInt(),
+                 3);
+        QCOMPARE(core::addIndexes(*oldData), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpgrade)

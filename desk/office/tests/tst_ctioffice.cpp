@@ -56,6 +56,8 @@ private slots:
         QVERIFY(o.report.contains(QStringLiteral("スキーマのバージョン: ") + core::schema::kVersion));
         QVERIFY(o.report.contains(QStringLiteral("顧客マスタ: 2 件")));
         QVERIFY(o.report.contains(QStringLiteral("jpfold: このプログラムと一致")));
+        // What init installed reads as this version's: nothing to replace.
+        QVERIFY2(!o.report.join('\n').contains(QStringLiteral("関数を")), qPrintable(o.report.join('\n')));
 
         QTemporaryDir out;
         const QString file = out.filePath("backup.mdb");

@@ -26,15 +26,6 @@ void writeConf(const QString& dataDir, const QString& text) {
     f.write(text.toUtf8());
 }
 
-QStringList listing(const QString& dir) {
-    QStringList out;
-    for (const QFileInfo& i : QDir(dir).entryInfoList(QDir::Files)) {
-        out << i.fileName() + QLatin1Char(' ') + QString::number(i.size()) + QLatin1Char(' ') +
-                   i.lastModified().toString(Qt::ISODateWithMs);
-    }
-    return out;
-}
-
 } // namespace
 
 class TestOfficeMode : public QObject {
@@ -188,12 +179,64 @@ private slots:
         QFETCH(QString, words);
         TestFiles files;
         writeConf(files.paths.dataDir, conf);
-        const QStringList before = listing(files.paths.dataDir);
+        const QStringList before = fileListing(files.paths.dataDir);
         QString error;
         QVERIFY(!core::startUp(files.paths, &error));
         QVERIFY2(error.contains(words), qPrintable(error));
-        QCOMPARE(listing(files.paths.dataDir), before);
+        QCOMPARE(fileListing(files.paths.dataDir), before);
         QVERIFY(!core::dataDb());
+    }
+
+    // A server set up by an earlier version: its functions have other
+    // bodies (its jpfold() folds less, and its indexes hold what that one
+    // gave) and it lacks an index the schema has since gained. A desk's start
+    // and ctioffice check each bring it up to this version.
+    void anEarlierServerIsBroughtUpToDate_data() {
+        QTest::addColumn<bool>("byCheck");
+        QTest::newRow("a desk's start") << false;
+        QTest::newRow("ctioffice check") << true;
+    }
+    void anEarlierServerIsBroughtUpToDate() {
+        QFETCH(bool, byCheck);
+        PgTestDb pg;
+        QVERIFY(pg.ok());
+        QVERIFY(office::init(pg.uri(), SHIPPED_DATA_DIR, office::kDefaultDeskRole).ok);
+        QString error;
+        QVERIFY2(pg.run("INSERT INTO 顧客マスタ (code, 名称, ふりがな) VALUES "
+                        "(1, 'ｶﾌﾞｼｷｶﾞｲｼｬ', 'かぶしき'), (2, 'ﾔﾏﾀﾞ', 'やまだ');\n"
+                        "CREATE OR REPLACE FUNCTION jpfold(text) RETURNS text LANGUAGE sql "
+                        "IMMUTABLE AS $f$ SELECT lower($1) $f$;\n"
+                        "REINDEX TABLE 顧客マスタ;\n"
+                        "DROP INDEX \"着信履歴_ix4\"",
+                        &error),
+                 qPrintable(error));
+        if (byCheck) {
+            const office::Outcome o = office::check(pg.uri());
+            QVERIFY2(o.ok, qPrintable(o.error));
+            QVERIFY(o.report.contains(QStringLiteral("関数をこのプログラムのものに更新しました")));
+            QVERIFY(o.report.contains(QStringLiteral("索引を 1 個作りました")));
+        } else {
+            TestFiles files;
+            writeConf(files.paths.dataDir, "server=" + pg.uri() + "\n");
+            QVERIFY2(core::startUp(files.paths, &error), qPrintable(error));
+            core::shutDown();
+            const office::Outcome o = office::check(pg.uri());
+            QVERIFY2(o.ok, qPrintable(o.error));
+            QVERIFY(!o.report.contains(QStringLiteral("関数をこのプログラムのものに更新しました")));
+            QVERIFY(!o.report.contains(QStringLiteral("索引を")));
+        }
+        // The name written in hiragana finds the half-width one through the
+        // rebuilt index (the old index held the names folded the old way).
+        QVERIFY2(pg.run("SET enable_seqscan = off;\n"
+                        "DO $$ BEGIN IF (SELECT count(*) FROM 顧客マスタ WHERE jpfold(名称) "
+                        "COLLATE \"C\" = jpfold('かぶしきがいしゃ')) <> 1 THEN RAISE EXCEPTION "
+                        "'the index was not rebuilt'; END IF; END $$;\n"
+                        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_indexes WHERE indexname = "
+                        "'着信履歴_ix4') THEN RAISE EXCEPTION 'no index'; END IF; END $$",
+                        &error),
+                 qPrintable(error));
+        const office::Outcome again = office::check(pg.uri());
+        QVERIFY(again.report.contains(QStringLiteral("jpfold: このプログラムと一致")));
     }
 };
 
