@@ -14,8 +14,8 @@ report::Definition Rpt顧客一覧(const QString& nengo, const QDate& today) {
     d.title = QStringLiteral("顧客一覧");
     // The heading frame (11025 twips) is wider than the space between the
     // margins; with the wider margin on the left it still ends 5 mm inside A4.
-    d.page = {.orientation = QPageLayout::Portrait, .top = 600, .bottom = 0, .left = 600,
-              .right = 400};
+    d.page = {
+        .orientation = QPageLayout::Portrait, .top = 600, .bottom = 0, .left = 600, .right = 400};
 
     d.pageHeader.height = 1050;
     d.pageHeader.items = {report::title("顧客一覧", 213, 1417)};

@@ -55,8 +55,13 @@ bool fillLabelRows(core::db::Database& work, const QString& customersSelect) {
 report::Definition RptTack2601() {
     report::Definition d;
     d.title = QStringLiteral("タックシール");
-    d.page = {.orientation = QPageLayout::Portrait, .paper = QPageSize::A4, .top = 1207,
-              .bottom = 400, .left = 1059, .right = 1059, .printableWidth = 9790};
+    d.page = {.orientation = QPageLayout::Portrait,
+              .paper = QPageSize::A4,
+              .top = 1207,
+              .bottom = 400,
+              .left = 1059,
+              .right = 1059,
+              .printableWidth = 9790};
     d.detail.height = 2408;
     d.detail.columns = 2;
     auto sized = [](Item i, double size, Qt::Alignment align) {

@@ -30,15 +30,13 @@ report::Definition Rpt着信履歴(const CallPrintParams& params, const QString&
     const bool western = core::dates::westernYears(nengo);
     report::Definition d;
     d.title = QStringLiteral("着信履歴");
-    d.page = {.orientation = QPageLayout::Landscape, .top = 600, .bottom = 0, .left = 900,
-              .right = 400};
+    d.page = {
+        .orientation = QPageLayout::Landscape, .top = 600, .bottom = 0, .left = 900, .right = 400};
 
     d.pageHeader.height = 1185;
     d.pageHeader.items = {
-        report::title("着信履歴", 0, 1365),
-        label("lbl期間", "期間", 1800, 0, 540),
-        box("txt期間開始", 2430, 0, 1890),
-        label("lblから", "～", 4320, 0, 270),
+        report::title("着信履歴", 0, 1365), label("lbl期間", "期間", 1800, 0, 540),
+        box("txt期間開始", 2430, 0, 1890),  label("lblから", "～", 4320, 0, 270),
         box("txt期間終了", 4680, 0, 1890),
     };
     d.pageHeader.items << report::printDateAndPages(90, {11070, 810}, {11880, 2070}, {14040, 540},

@@ -86,8 +86,12 @@ TokeiReport Rpt統計(const Figures& f, const Conditions& c, const QVector<Print
     TokeiReport r;
     report::Definition& d = r.definition;
     d.title = QStringLiteral("統計");
-    d.page = {.orientation = QPageLayout::Landscape, .paper = QPageSize::A4, .top = kTop,
-              .bottom = kBottom, .left = kLeft, .right = kRight};
+    d.page = {.orientation = QPageLayout::Landscape,
+              .paper = QPageSize::A4,
+              .top = kTop,
+              .bottom = kBottom,
+              .left = kLeft,
+              .right = kRight};
 
     d.pageHeader.height = kHeader;
     d.pageHeader.items = {

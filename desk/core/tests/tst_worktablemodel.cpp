@@ -115,8 +115,8 @@ private slots:
                   (Qt::ItemIsUserCheckable | Qt::ItemIsEditable)));
         QVERIFY(!model->setData(model->index(0, done), Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(!model->setData(model->index(0, model->columnOf("code")), 7));
-        QCOMPARE(work->scalar("select count(*) from w着信履歴 where 済 = True and code = 1").toInt(),
-                 1);
+        QCOMPARE(
+            work->scalar("select count(*) from w着信履歴 where 済 = True and code = 1").toInt(), 1);
         QVERIFY(!model->setData(model->index(1, tick), Qt::Checked, Qt::ToolTipRole));
 
         QVERIFY(model->setData(model->index(1, tick), Qt::Checked, Qt::CheckStateRole));
@@ -124,8 +124,8 @@ private slots:
         QCOMPARE(model->data(model->index(1, tick), Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(model->data(model->index(1, name)).toString(), "[B]");
         QCOMPARE(work->scalar("select 名称 from w着信履歴 where チェック = True").toString(), "B");
-        QCOMPARE(model->rowIdAt(1), work->scalar("select rowid from w着信履歴 where code = 2")
-                                        .toLongLong());
+        QCOMPARE(model->rowIdAt(1),
+                 work->scalar("select rowid from w着信履歴 where code = 2").toLongLong());
     }
 
     void deferredLoadingKnowsItsColumns() {
