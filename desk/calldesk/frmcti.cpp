@@ -309,7 +309,7 @@ void FrmCti::connectCommands() {
     on("cmd顧客", [this] { openScreen(QStringLiteral("FrmKokyakuList")); });
     on("cmdコード表", [this] { openScreen(QStringLiteral("FrmCodeMaster")); });
     on("cmd着信一覧", [this] {
-        core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
+        core::screenHistory().push(objectName());
         if (!cmb顧客名_->currentText().isEmpty()) {
             core::handOver().HandOverName = cmb顧客名_->currentText();
         }

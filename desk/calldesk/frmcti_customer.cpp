@@ -111,7 +111,7 @@ void FrmCti::FindPostalCode() {
 }
 
 qint32 FrmCti::nextCustomerCode() const {
-    return core::NextCustomerCode(dataDb());
+    return core::nextCustomerCode(dataDb());
 }
 
 // ------------------------------------------------------------------ customer panel
@@ -355,7 +355,7 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
             // added after the ones it has.
             if (s.code.trimmed().toInt() != code) {
                 stored = Stored::NumbersAttached;
-                firstNo = core::NextNumberNo(dataDb(), code);
+                firstNo = core::nextNumberNo(dataDb(), code);
             } else {
                 rs.edit();
                 if (s.rows.code == code) {

@@ -141,9 +141,7 @@ void FrmHosyu::connectCommands() {
 }
 
 void FrmHosyu::back() {
-    const std::optional<bool> popped =
-        core::screenHistory().FormHistory(QStringLiteral("POP"), objectName());
-    if (!popped.value_or(false)) {
+    if (!core::screenHistory().pop(objectName())) {
         return; // the history was empty: the call desk has been shown instead
     }
     if (ui::screens().openWindows().size() < 2) {
@@ -153,7 +151,7 @@ void FrmHosyu::back() {
 }
 
 void FrmHosyu::toMainMenu() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
+    core::screenHistory().push(objectName());
     ui::Screens::showMainMenu();
 }
 

@@ -71,7 +71,7 @@ bool lockForNext(db::Database& data) {
 }
 } // namespace
 
-qint32 NextCustomerCode(db::Database& data) {
+qint32 nextCustomerCode(db::Database& data) {
     if (!lockForNext(data)) {
         return 0;
     }
@@ -80,7 +80,7 @@ qint32 NextCustomerCode(db::Database& data) {
     return top.isNull() ? 1 : top.toInt() + 1;
 }
 
-int NextNumberNo(db::Database& data, qint32 code) {
+int nextNumberNo(db::Database& data, qint32 code) {
     if (!lockForNext(data)) {
         return 0;
     }
@@ -209,33 +209,47 @@ int FindChecked(db::Recordset& rs, const QString& fieldName) {
     return rs.findFirst(fieldName + QStringLiteral(" = True ")) ? 1 : 0;
 }
 
+void ScreenHistory::push(const QString& form) {
+    if (form.isEmpty()) {
+        return;
+    }
+    for (int i = kSize - 1; i > 0; --i) {
+        entries_[i] = entries_[i - 1];
+    }
+    entries_[0] = form;
+}
+
+bool ScreenHistory::pop(const QString& form) {
+    if (form.isEmpty()) {
+        return false;
+    }
+    const QString taken = entries_[0];
+    for (int i = 0; i < kSize - 1; ++i) {
+        entries_[i] = entries_[i + 1];
+    }
+    entries_[kSize - 1].clear();
+    if (taken.isEmpty()) {
+        if (showCallDesk) {
+            showCallDesk();
+        }
+        return false;
+    }
+    if (showForm) {
+        showForm(form);
+    }
+    return true;
+}
+
 std::optional<bool> ScreenHistory::FormHistory(const QString& op, const QString& form) {
     if (form.isEmpty()) {
         return std::nullopt;
     }
     if (op == QLatin1String("PUSH")) {
-        for (int i = kSize - 1; i > 0; --i) {
-            entries_[i] = entries_[i - 1];
-        }
-        entries_[0] = form;
+        push(form);
         return true;
     }
     if (op == QLatin1String("POP")) {
-        const QString taken = entries_[0];
-        for (int i = 0; i < kSize - 1; ++i) {
-            entries_[i] = entries_[i + 1];
-        }
-        entries_[kSize - 1].clear();
-        if (taken.isEmpty()) {
-            if (showCallDesk) {
-                showCallDesk();
-            }
-            return false;
-        }
-        if (showForm) {
-            showForm(form);
-        }
-        return true;
+        return pop(form);
     }
     return true;
 }

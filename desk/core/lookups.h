@@ -46,8 +46,8 @@ inline const QString kCustomerCodeLock = QStringLiteral("顧客マスタ.code");
 // taken first and held until it ends, so the row stored under the value
 // before then is the only one to get it; outside one the value is only a
 // preview. 0 when the lock cannot be had (another desk holds it too long).
-qint32 NextCustomerCode(db::Database& data);
-int NextNumberNo(db::Database& data, qint32 code);
+qint32 nextCustomerCode(db::Database& data);
+int nextNumberNo(db::Database& data, qint32 code);
 
 // Finds the customer of a telephone number. Not found: code becomes Null
 // and name "名称未登録". A failed query leaves both as they were.
@@ -91,8 +91,14 @@ public:
     std::function<void(const QString& form)> showForm;
     std::function<void()> showCallDesk;
 
-    // "PUSH": true; "POP": false when empty (the call desk is shown), else
-    // true; any other operation: true; an empty form name: nothing.
+    // Records the form a screen is opened from; an empty name changes nothing.
+    void push(const QString& form);
+    // Takes the newest entry. True when there was one: form is shown again
+    // and a screen going back closes itself. False when the history was
+    // empty (the call desk is shown instead) or form is empty (nothing done).
+    bool pop(const QString& form);
+    // The same by operation text: "PUSH": true; "POP": as pop(); any other
+    // operation: true; an empty form name: nothing.
     std::optional<bool> FormHistory(const QString& op, const QString& form);
     QString entry(int i) const { return entries_.at(static_cast<size_t>(i)); }
     void clear() { entries_ = {}; }

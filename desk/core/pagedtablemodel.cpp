@@ -1,32 +1,11 @@
 #include "core/pagedtablemodel.h"
 
-#include "core/fold.h"
-#include "core/schema.h"
-
 namespace core {
 
 PagedTableModel::PagedTableModel(db::Database& db, const QString& table, const QStringList& columns,
                                  QObject* parent)
-    : QAbstractTableModel(parent)
-    , db_(db)
-    , table_(table)
-    , wanted_(columns) {
-    const db::TableDef def = db_.tableDef(table_);
-    auto add = [&](const db::FieldDef& f) {
-        columns_ << db::Column{f.name, fold::key(f.name), f.type, f.size};
-    };
-    for (const db::FieldDef& f : def.fields()) {
-        if (wanted_.isEmpty()) {
-            add(f);
-        }
-    }
-    for (const QString& name : wanted_) {
-        for (const db::FieldDef& f : def.fields()) {
-            if (fold::key(f.name) == fold::key(name)) {
-                add(f);
-            }
-        }
-    }
+    : WorkTableBase(db, table, columns, parent) {
+    columnsFromDefinition();
 }
 
 QString PagedTableModel::selectList() const {
@@ -57,7 +36,7 @@ bool PagedTableModel::refresh() {
     return ok;
 }
 
-const QVector<QVariant>* PagedTableModel::rowAt(int row) const {
+const QVector<QVariant>* PagedTableModel::storedRow(int row) const {
     if (row < 0 || row >= rowIds_.size()) {
         return nullptr;
     }
@@ -109,134 +88,11 @@ const QVector<QVariant>* PagedTableModel::rowAt(int row) const {
     return &(*it)[row - number * kBlockRows];
 }
 
-void PagedTableModel::setHeaders(const QStringList& headers) {
-    headers_ = headers;
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-}
-
-void PagedTableModel::setEditableColumns(const QStringList& fields) {
-    editable_ = fields;
-}
-
-void PagedTableModel::setDisplayFormat(const QString& field,
-                                       std::function<QString(const QVariant&)> format) {
-    formats_.insert(fold::key(field), std::move(format));
-    if (rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
-    }
-}
-
-int PagedTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rowIds_.size());
-}
-
-int PagedTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-QString PagedTableModel::fieldName(int column) const {
-    return columns_.value(column).name;
-}
-
-int PagedTableModel::columnOf(const QString& field) const {
-    const QString key = fold::key(field);
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].key == key) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-int PagedTableModel::fieldType(int column) const {
-    return columns_.value(column).type;
-}
-
-QVariant PagedTableModel::value(int row, const QString& field) const {
-    const int c = columnOf(field);
-    const QVector<QVariant>* values = rowAt(row);
-    if (!values || c < 0) {
-        return QVariant();
-    }
-    return db::fromStorage(fieldType(c), values->at(c));
-}
-
-QVariant PagedTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)) {
-        return QVariant();
-    }
-    const QVector<QVariant>* values = rowAt(index.row());
-    if (!values) {
-        return QVariant();
-    }
-    const int type = fieldType(index.column());
-    const QVariant v = db::fromStorage(type, values->at(index.column()));
-    if (type == schema::Boolean) {
-        if (role == Qt::CheckStateRole) {
-            return v.toBool() ? Qt::Checked : Qt::Unchecked;
-        }
-        return role == Qt::EditRole ? v : QVariant();
-    }
-    if (role == Qt::DisplayRole) {
-        if (auto f = formats_.constFind(columns_[index.column()].key); f != formats_.constEnd()) {
-            return v.isNull() ? QString() : (*f)(v);
-        }
-        return v;
-    }
-    return role == Qt::EditRole ? v : QVariant();
-}
-
-bool PagedTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) {
-        return false;
-    }
-    QVariant v = value;
-    if (role == Qt::CheckStateRole) {
-        v = value.toInt() == Qt::Checked;
-    } else if (role != Qt::EditRole) {
-        return false;
-    }
-    QVariant stored;
-    if (!db::toStorage(fieldType(index.column()), v, &stored, &error_)) {
-        return false;
-    }
-    if (!db_.execute(QStringLiteral("update [%1] set [%2] = ? where rowid = ?")
-                         .arg(table_, columns_[index.column()].name),
-                     {stored, rowIds_[index.row()]})) {
-        error_ = db_.lastError();
-        return false;
-    }
-    auto it = blocks_.find(index.row() / kBlockRows);
+void PagedTableModel::keepStored(int row, int column, const QVariant& stored) {
+    auto it = blocks_.find(row / kBlockRows);
     if (it != blocks_.end()) {
-        (*it)[index.row() % kBlockRows][index.column()] = stored;
+        (*it)[row % kBlockRows][column] = stored;
     }
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole, Qt::CheckStateRole});
-    return true;
-}
-
-QVariant PagedTableModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (role != Qt::DisplayRole) {
-        return QVariant();
-    }
-    if (o == Qt::Vertical) {
-        return section + 1;
-    }
-    return section < headers_.size() ? headers_[section] : fieldName(section);
-}
-
-Qt::ItemFlags PagedTableModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!index.isValid()) {
-        return f;
-    }
-    for (const QString& e : editable_) {
-        if (fold::key(e) == columns_[index.column()].key) {
-            f |= fieldType(index.column()) == schema::Boolean ? Qt::ItemIsUserCheckable
-                                                              : Qt::ItemIsEditable;
-        }
-    }
-    return f;
 }
 
 } // namespace core

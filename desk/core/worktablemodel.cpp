@@ -1,38 +1,19 @@
 #include "core/worktablemodel.h"
 
 #include "core/fold.h"
-#include "core/schema.h"
 
 namespace core {
 
 WorkTableModel::WorkTableModel(db::Database& db, const QString& table, const QStringList& columns,
                                const QString& orderBy, QObject* parent, Load load)
-    : QAbstractTableModel(parent)
-    , db_(db)
-    , table_(table)
-    , wanted_(columns)
+    : WorkTableBase(db, table, columns, parent)
     , orderBy_(orderBy) {
     if (load == Load::Now) {
         refresh();
         return;
     }
-    // Columns only, from the table's definition: rows come with refresh().
-    const db::TableDef def = db_.tableDef(table_);
-    const QStringList names = wanted_.isEmpty() ? [&] {
-        QStringList all;
-        for (const db::FieldDef& f : def.fields()) {
-            all << f.name;
-        }
-        return all;
-    }()
-                                                : wanted_;
-    for (const QString& name : names) {
-        for (const db::FieldDef& f : def.fields()) {
-            if (fold::key(f.name) == fold::key(name)) {
-                columns_ << db::Column{f.name, fold::key(f.name), f.type, f.size};
-            }
-        }
-    }
+    // Columns only: rows come with refresh().
+    columnsFromDefinition();
 }
 
 bool WorkTableModel::refresh() {
@@ -82,137 +63,12 @@ bool WorkTableModel::refresh() {
     return ok;
 }
 
-void WorkTableModel::setHeaders(const QStringList& headers) {
-    headers_ = headers;
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+const QVector<QVariant>* WorkTableModel::storedRow(int row) const {
+    return row < 0 || row >= rows_.size() ? nullptr : &rows_[row];
 }
 
-void WorkTableModel::setEditableColumns(const QStringList& fields) {
-    editable_ = fields;
-}
-
-void WorkTableModel::setDisplayFormat(const QString& field,
-                                      std::function<QString(const QVariant&)> format) {
-    formats_.insert(fold::key(field), std::move(format));
-    if (rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
-    }
-}
-
-int WorkTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int WorkTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-QString WorkTableModel::fieldName(int column) const {
-    return columns_.value(column).name;
-}
-
-int WorkTableModel::columnOf(const QString& field) const {
-    const QString key = fold::key(field);
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].key == key) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-int WorkTableModel::fieldType(int column) const {
-    return columns_.value(column).type;
-}
-
-QVariant WorkTableModel::value(int row, const QString& field) const {
-    const int c = columnOf(field);
-    if (row < 0 || row >= rows_.size() || c < 0) {
-        return QVariant();
-    }
-    return db::fromStorage(fieldType(c), rows_[row][c]);
-}
-
-QVariant WorkTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_.size()) {
-        return QVariant();
-    }
-    const QVariant v =
-        db::fromStorage(fieldType(index.column()), rows_[index.row()][index.column()]);
-    const bool boolean = fieldType(index.column()) == schema::Boolean;
-    if (boolean) {
-        if (role == Qt::CheckStateRole) {
-            return v.toBool() ? Qt::Checked : Qt::Unchecked;
-        }
-        return role == Qt::EditRole ? v : QVariant();
-    }
-    if (role == Qt::DisplayRole) {
-        if (auto f = formats_.constFind(columns_[index.column()].key); f != formats_.constEnd()) {
-            return v.isNull() ? QString() : (*f)(v);
-        }
-        return v;
-    }
-    if (role == Qt::EditRole) {
-        return v;
-    }
-    return QVariant();
-}
-
-bool WorkTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= rows_.size()) {
-        return false;
-    }
-    const int type = fieldType(index.column());
-    QVariant v = value;
-    if (role == Qt::CheckStateRole) {
-        v = value.toInt() == Qt::Checked;
-    } else if (role != Qt::EditRole) {
-        return false;
-    }
-    QVariant stored;
-    if (!db::toStorage(type, v, &stored, &error_)) {
-        return false;
-    }
-    const QString sql = QStringLiteral("update [%1] set [%2] = ? where rowid = ?")
-                            .arg(table_, columns_[index.column()].name);
-    if (!db_.execute(sql, {stored, rowIds_[index.row()]})) {
-        error_ = db_.lastError();
-        return false;
-    }
-    rows_[index.row()][index.column()] = stored;
-    emit dataChanged(index, index, {role, Qt::DisplayRole, Qt::EditRole, Qt::CheckStateRole});
-    return true;
-}
-
-QVariant WorkTableModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (role != Qt::DisplayRole) {
-        return QVariant();
-    }
-    if (o == Qt::Vertical) {
-        return section + 1;
-    }
-    if (section < headers_.size()) {
-        return headers_[section];
-    }
-    return fieldName(section);
-}
-
-Qt::ItemFlags WorkTableModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!index.isValid()) {
-        return f;
-    }
-    bool editable = false;
-    for (const QString& e : editable_) {
-        if (fold::key(e) == columns_[index.column()].key) {
-            editable = true;
-        }
-    }
-    if (editable) {
-        f |= fieldType(index.column()) == schema::Boolean ? Qt::ItemIsUserCheckable
-                                                          : Qt::ItemIsEditable;
-    }
-    return f;
+void WorkTableModel::keepStored(int row, int column, const QVariant& stored) {
+    rows_[row][column] = stored;
 }
 
 bool WorkTableModel::appendRow(const QVariantMap& values) {

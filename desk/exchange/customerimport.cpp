@@ -780,7 +780,7 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
         result.error = db.lastError();
         return result;
     }
-    int nextCode = core::NextCustomerCode(db);
+    int nextCode = core::nextCustomerCode(db);
     // Codes and names of the customers this import made, by row.
     QHash<int, QPair<int, QString>> madeByRow;
     QHash<int, QString> existingNames;

@@ -337,7 +337,7 @@ void FrmKokyakuList::FindCustomer() {
 }
 
 void FrmKokyakuList::MenuWithHandOver() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
+    core::screenHistory().push(objectName());
     const int row = currentRow();
     core::HandOver& h = core::handOver();
     // An earlier, unused hand-over never reaches the desk from here.
@@ -357,7 +357,7 @@ void FrmKokyakuList::MenuWithHandOver() {
 }
 
 void FrmKokyakuList::Back() {
-    if (core::screenHistory().FormHistory(QStringLiteral("POP"), objectName()) != true) {
+    if (!core::screenHistory().pop(objectName())) {
         return;
     }
     if (ui::screens().openWindows().size() < 2) {

@@ -445,7 +445,7 @@ void FrmTyakusinList::StepMonth(int months) {
 }
 
 void FrmTyakusinList::MenuWithHandOver() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
+    core::screenHistory().push(objectName());
     const int row = currentRow();
     core::HandOver& h = core::handOver();
     // An earlier, unused hand-over never reaches the desk from here, also
@@ -498,7 +498,7 @@ void FrmTyakusinList::FindCustomer() {
 }
 
 void FrmTyakusinList::Back() {
-    if (core::screenHistory().FormHistory(QStringLiteral("POP"), objectName()) != true) {
+    if (!core::screenHistory().pop(objectName())) {
         return;
     }
     if (ui::screens().openWindows().size() < 2) {

@@ -5,7 +5,6 @@
 namespace desk {
 
 using report::Item;
-using report::ItemKind;
 
 int& tackStartPosition() {
     static int position = 0;
@@ -56,33 +55,26 @@ bool fillLabelRows(core::db::Database& work, const QString& customersSelect) {
 report::Definition RptTack2601() {
     report::Definition d;
     d.title = QStringLiteral("タックシール");
-    d.page.orientation = QPageLayout::Portrait;
-    d.page.paper = QPageSize::A4;
-    d.page.left = 1059;
-    d.page.right = 1059;
-    d.page.top = 1207;
-    d.page.bottom = 400;
-    d.page.printableWidth = 9790;
+    d.page = {.orientation = QPageLayout::Portrait,
+              .paper = QPageSize::A4,
+              .top = 1207,
+              .bottom = 400,
+              .left = 1059,
+              .right = 1059,
+              .printableWidth = 9790};
     d.detail.height = 2408;
     d.detail.columns = 2;
-    auto item = [](ItemKind kind, const char* name, int left, int top, int width, int height,
-                   double size, Qt::Alignment align) {
-        Item i{kind, QString::fromUtf8(name), left, top, width, height};
-        if (kind == ItemKind::TextBox) {
-            i.field = i.name;
-        }
+    auto sized = [](Item i, double size, Qt::Alignment align) {
         i.size = size;
         i.align = align;
         return i;
     };
-    Item mark = item(ItemKind::Label, "lbl郵便マーク", 270, 90, 270, 270, 10, Qt::AlignLeft);
-    mark.text = QStringLiteral("〒");
     d.detail.items = {
-        mark,
-        item(ItemKind::TextBox, "郵便番号", 540, 90, 1440, 270, 10, Qt::AlignLeft),
-        item(ItemKind::TextBox, "住所1", 270, 360, 4530, 450, 11.5, Qt::AlignLeft),
-        item(ItemKind::TextBox, "住所2", 270, 810, 4590, 450, 11.5, Qt::AlignHCenter),
-        item(ItemKind::TextBox, "名称", 270, 1260, 4545, 885, 14.5, Qt::AlignHCenter),
+        sized(report::label("lbl郵便マーク", "〒", 270, 90, 270, 270), 10, Qt::AlignLeft),
+        sized(report::field("郵便番号", 540, 90, 1440, 270), 10, Qt::AlignLeft),
+        sized(report::field("住所1", 270, 360, 4530, 450), 11.5, Qt::AlignLeft),
+        sized(report::field("住所2", 270, 810, 4590, 450), 11.5, Qt::AlignHCenter),
+        sized(report::field("名称", 270, 1260, 4545, 885), 14.5, Qt::AlignHCenter),
     };
     // A label without a postal code has no mark, so blank positions print nothing.
     d.detailStep = [](report::Band& band, const report::Row& row) {

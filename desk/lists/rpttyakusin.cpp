@@ -4,8 +4,10 @@
 
 namespace desk {
 
+using report::box;
 using report::Item;
 using report::ItemKind;
+using report::label;
 
 CallPrintParams& callPrintParams() {
     static CallPrintParams p;
@@ -13,18 +15,6 @@ CallPrintParams& callPrintParams() {
 }
 
 namespace {
-
-Item label(const char* name, const char* text, int left, int top, int width, int height = 270) {
-    Item i{ItemKind::Label, QString::fromUtf8(name), left, top, width, height};
-    i.text = QString::fromUtf8(text);
-    return i;
-}
-
-Item box(const char* name, int left, int top, int width, int height = 270, const char* field = "") {
-    Item i{ItemKind::TextBox, QString::fromUtf8(name), left, top, width, height};
-    i.field = QString::fromUtf8(field);
-    return i;
-}
 
 QString periodText(const std::optional<QDate>& date, const QString& text, const QString& pattern) {
     if (text.isEmpty()) {
@@ -40,30 +30,18 @@ report::Definition Rpt着信履歴(const CallPrintParams& params, const QString&
     const bool western = core::dates::westernYears(nengo);
     report::Definition d;
     d.title = QStringLiteral("着信履歴");
-    d.page.orientation = QPageLayout::Landscape;
-    d.page.top = 600;
-    d.page.bottom = 0;
-    d.page.left = 900;
-    d.page.right = 400;
+    d.page = {
+        .orientation = QPageLayout::Landscape, .top = 600, .bottom = 0, .left = 900, .right = 400};
 
     d.pageHeader.height = 1185;
-    Item title = label("lblTitle", "着信履歴", 0, 0, 1365, 360);
-    title.size = 16;
-    title.bold = true;
-    Item page{ItemKind::PageNumber, QStringLiteral("txtPage"), 14580, 90, 360, 270};
-    page.align = Qt::AlignRight;
     d.pageHeader.items = {
-        title,
-        label("lbl期間", "期間", 1800, 0, 540),
-        box("txt期間開始", 2430, 0, 1890),
-        label("lblから", "～", 4320, 0, 270),
+        report::title("着信履歴", 0, 1365), label("lbl期間", "期間", 1800, 0, 540),
+        box("txt期間開始", 2430, 0, 1890),  label("lblから", "～", 4320, 0, 270),
         box("txt期間終了", 4680, 0, 1890),
-        label("lbl印刷日", "印刷日", 11070, 90, 810),
-        box("txt印刷日", 11880, 90, 2070),
-        label("lblPage", "Page", 14040, 90, 540),
-        page,
-        label("lblSlash", "/", 14940, 90, 270),
-        Item{ItemKind::PageCount, QStringLiteral("txtPageCount"), 15210, 90, 360, 270},
+    };
+    d.pageHeader.items << report::printDateAndPages(90, {11070, 810}, {11880, 2070}, {14040, 540},
+                                                    {14580, 360}, {14940, 270}, {15210, 360});
+    d.pageHeader.items << QVector<Item>{
         label("lbl顧客名", "顧客名", 1800, 320, 900, 240),
         box("txt顧客名", 2700, 315, 4605, 240),
         label("lbl担当", "担当", 7395, 315, 720),
@@ -80,14 +58,14 @@ report::Definition Rpt着信履歴(const CallPrintParams& params, const QString&
 
     d.detail.height = 615;
     d.detail.items = {
-        box("日付", 30, 0, 1260, 270, "日付"),
-        box("時間", 1395, 0, 1080, 270, "時間"),
-        box("名称", 2415, 0, 3060, 270, "名称"),
-        box("済", 5520, 0, 360, 270, "済"),
-        box("用件1", 5895, 0, 3960, 270, "用件1"),
-        box("用件2", 10065, 0, 4500, 270, "用件2"),
-        box("担当", 14565, 15, 900, 270, "担当"),
-        box("用件メモ", 2475, 300, 12960, 270, "用件メモ"),
+        report::field("日付", 30, 0, 1260),
+        report::field("時間", 1395, 0, 1080),
+        report::field("名称", 2415, 0, 3060),
+        report::field("済", 5520, 0, 360),
+        report::field("用件1", 5895, 0, 3960),
+        report::field("用件2", 10065, 0, 4500),
+        report::field("担当", 14565, 15, 900),
+        report::field("用件メモ", 2475, 300, 12960),
         Item{ItemKind::Line, QStringLiteral("lin罫線"), 45, 585, 15660 - 45, 0},
     };
 

@@ -395,9 +395,7 @@ void FrmCodeMaster::Deleteコードマスタ() {
 // ------------------------------------------------------------------ commands
 
 void FrmCodeMaster::back() {
-    const std::optional<bool> popped =
-        core::screenHistory().FormHistory(QStringLiteral("POP"), objectName());
-    if (!popped.value_or(false)) {
+    if (!core::screenHistory().pop(objectName())) {
         return;
     }
     if (ui::screens().openWindows().size() < 2) {
@@ -407,7 +405,7 @@ void FrmCodeMaster::back() {
 }
 
 void FrmCodeMaster::toMenu() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
+    core::screenHistory().push(objectName());
     ui::Screens::showMainMenu();
     close();
 }

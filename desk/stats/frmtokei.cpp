@@ -373,14 +373,14 @@ void FrmTokei::SetPrnData(bool print) {
 }
 
 void FrmTokei::Back() {
-    if (core::screenHistory().FormHistory(QStringLiteral("POP"), objectName()) != true) {
+    if (!core::screenHistory().pop(objectName())) {
         return;
     }
     close();
 }
 
 void FrmTokei::Menu() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
+    core::screenHistory().push(objectName());
     ui::Screens::showMainMenu();
 }
 

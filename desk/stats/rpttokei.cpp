@@ -6,8 +6,10 @@
 
 namespace stats {
 
+using report::box;
 using report::Item;
 using report::ItemKind;
+using report::label;
 
 namespace {
 
@@ -19,17 +21,6 @@ constexpr int kDetail = 11906 - kTop - kBottom - kHeader - 50;
 constexpr int kHeading = 450;
 constexpr int kSummaryLines = 14;
 constexpr int kLine = 480;
-
-Item label(const QString& name, const QString& text, int left, int top, int width,
-           int height = 270) {
-    Item i{ItemKind::Label, name, left, top, width, height};
-    i.text = text;
-    return i;
-}
-
-Item box(const QString& name, int left, int top, int width, int height = 270) {
-    return Item{ItemKind::TextBox, name, left, top, width, height};
-}
 
 QString busiestCell(const Figures& f) {
     int d0 = -1, h0 = -1, most = 0;
@@ -106,31 +97,24 @@ TokeiReport Rpt統計(const Figures& f, const Conditions& c, const QVector<Print
     TokeiReport r;
     report::Definition& d = r.definition;
     d.title = QStringLiteral("統計");
-    d.page.orientation = QPageLayout::Landscape;
-    d.page.paper = QPageSize::A4;
-    d.page.top = kTop;
-    d.page.bottom = kBottom;
-    d.page.left = kLeft;
-    d.page.right = kRight;
+    d.page = {.orientation = QPageLayout::Landscape,
+              .paper = QPageSize::A4,
+              .top = kTop,
+              .bottom = kBottom,
+              .left = kLeft,
+              .right = kRight};
 
     d.pageHeader.height = kHeader;
-    Item title = label(QStringLiteral("lblTitle"), QStringLiteral("統計"), 0, 0, 1200, 360);
-    title.size = 16;
-    title.bold = true;
-    Item page{ItemKind::PageNumber, QStringLiteral("txtPage"), 14040, 90, 360, 270};
-    page.align = Qt::AlignRight;
     d.pageHeader.items = {
-        title,
+        report::title(QStringLiteral("統計"), 0, 1200),
         label(QStringLiteral("lbl期間"), QStringLiteral("期間"), 1800, 0, 540),
         box(QStringLiteral("txt期間開始"), 2430, 0, 2300),
         label(QStringLiteral("lblから"), QStringLiteral("～"), 4750, 0, 270),
         box(QStringLiteral("txt期間終了"), 5100, 0, 2300),
-        label(QStringLiteral("lbl印刷日"), QStringLiteral("印刷日"), 10530, 90, 810),
-        box(QStringLiteral("txt印刷日"), 11340, 90, 2300),
-        label(QStringLiteral("lblPage"), QStringLiteral("Page"), 13500, 90, 540),
-        page,
-        label(QStringLiteral("lblSlash"), QStringLiteral("/"), 14400, 90, 270),
-        Item{ItemKind::PageCount, QStringLiteral("txtPageCount"), 14670, 90, 360, 270},
+    };
+    d.pageHeader.items << report::printDateAndPages(90, {10530, 810}, {11340, 2300}, {13500, 540},
+                                                    {14040, 360}, {14400, 270}, {14670, 360});
+    d.pageHeader.items << QVector<Item>{
         box(QStringLiteral("txt条件"), 1800, 400, 12000, 240),
         Item{ItemKind::Line, QStringLiteral("lin見出し"), 0, 800, kWidth, 0},
     };

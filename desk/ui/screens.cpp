@@ -56,8 +56,7 @@ QWidget* Screens::open(const QString& formName, QWidget* opener) {
     if (!available(formName)) {
         return nullptr;
     }
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"),
-                                      opener ? opener->objectName() : QString());
+    core::screenHistory().push(opener ? opener->objectName() : QString());
     return show(formName);
 }
 

@@ -25,17 +25,8 @@
 namespace care {
 namespace {
 
-const QString kSaveTitle = QStringLiteral("フロッピーディスクへの保存");
-const QString kReadTitle = QStringLiteral("フロッピーディスクの読込");
-const QString kCheckTitle = QStringLiteral("フロッピーディスクのチェック");
-const QString kNoDisk =
-    QStringLiteral("フロッピーディスクがセットされていません。確認してください。");
-const QString kNotWritable =
-    QStringLiteral("フロッピーディスクが書き込み可能ではありません。確認してください。");
-const QString kWrongDisk = QStringLiteral("フロッピーディスクが違います。確認してください。");
-// A disk that did not take its file must not end in "saving finished".
-const QString kCopyFailed =
-    QStringLiteral("フロッピーディスクに書き込めませんでした。確認してください。");
+// The boxes' category in the message catalogue.
+const QString kFloppy = QStringLiteral("フロッピー");
 const QString kDataKept = QStringLiteral("現在のデータはそのまま残っています。");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -153,9 +144,8 @@ bool FloppyBackup::CreateLzhFile(const QString& workDir, const QString& dataFile
     return true;
 }
 
-bool FloppyBackup::askDisk(const QString& title, int k, int n) {
-    return ui::askOkCancel(
-        title, diskOf(k, n) + QStringLiteral("枚目のフロッピーディスクをセットしてください。"));
+bool FloppyBackup::askDisk(const QString& kind, int k, int n) {
+    return ui::ShowMsg(kFloppy, kind, diskOf(k, n));
 }
 
 bool FloppyBackup::writeDisk(int k, int n, const QString& control, const QString& payload) {
@@ -188,8 +178,7 @@ void FloppyBackup::FDDBuckUp() {
     if (n > 1) {
         const auto cut = cutPieces(archive, workDir_);
         if (!cut) {
-            ui::showNotice(kSaveTitle, QStringLiteral("分割ファイルを作れません。"),
-                           core::MsgStyle::Warning);
+            ui::ShowMsg(kFloppy, QStringLiteral("分割不可"));
             return;
         }
         pieces.clear();
@@ -203,28 +192,27 @@ void FloppyBackup::FDDBuckUp() {
             return;
         }
     }
-    if (!ui::askOkCancel(kSaveTitle,
-                         QStringLiteral("%1 枚のフロッピーディスクを準備してださい。").arg(n))) {
+    if (!ui::ShowMsg(kFloppy, QStringLiteral("準備"), QString::number(n))) {
         return;
     }
     for (int k = 1; k <= n;) {
-        if (!askDisk(kSaveTitle, k, n)) {
+        if (!askDisk(QStringLiteral("保存セット"), k, n)) {
             return;
         }
         if (!driveReady()) {
-            if (!ui::askOkCancel(kCheckTitle, kNoDisk)) {
+            if (!ui::ShowMsg(kFloppy, QStringLiteral("ディスクなし"))) {
                 return;
             }
             continue;
         }
         if (!writeTest(root_)) {
-            if (!ui::askOkCancel(kCheckTitle, kNotWritable)) {
+            if (!ui::ShowMsg(kFloppy, QStringLiteral("書込不可"))) {
                 return;
             }
             continue;
         }
         if (!writeDisk(k, n, control, pieces[k - 1])) {
-            if (!ui::askOkCancel(kCheckTitle, kCopyFailed)) {
+            if (!ui::ShowMsg(kFloppy, QStringLiteral("書込失敗"))) {
                 return;
             }
             continue;
@@ -233,21 +221,17 @@ void FloppyBackup::FDDBuckUp() {
     }
     // A completed run leaves nothing of the set in the data directory.
     eraseBackupSet(workDir_);
-    ui::showNotice(kSaveTitle, QStringLiteral("保存が終了しました。"));
+    ui::ShowMsg(kFloppy, QStringLiteral("保存完了"));
 }
 
 void FloppyBackup::RestoreRB() {
     const QDir work(workDir_);
     const QString archive = work.filePath(kArchiveFile);
-    if (!ui::askOkCancel(
-            kReadTitle,
-            QStringLiteral("顧客管理RBCti") +
-                QStringLiteral(
-                    "をバックアップしたフロッピーディスクの「1」をセットしてださい。"))) {
+    if (!ui::ShowMsg(kFloppy, QStringLiteral("読込準備"))) {
         return;
     }
     while (!driveReady()) {
-        if (!ui::askOkCancel(kCheckTitle, kNoDisk)) {
+        if (!ui::ShowMsg(kFloppy, QStringLiteral("ディスクなし"))) {
             return;
         }
     }
@@ -262,14 +246,12 @@ void FloppyBackup::RestoreRB() {
         if (count) {
             break;
         }
-        if (!ui::askOkCancel(kCheckTitle, kWrongDisk)) {
+        if (!ui::ShowMsg(kFloppy, QStringLiteral("ディスク違い"))) {
             return;
         }
     }
     const int n = *count;
-    if (!ui::askOkCancel(
-            kCheckTitle,
-            QStringLiteral("フロッピーディスクは %1 枚です。よろしいですか。").arg(n))) {
+    if (!ui::ShowMsg(kFloppy, QStringLiteral("枚数確認"), QString::number(n))) {
         return;
     }
     QFile joined(archive);
@@ -277,22 +259,18 @@ void FloppyBackup::RestoreRB() {
         return;
     }
     for (int k = 1; k <= n;) {
-        if (!askDisk(kReadTitle, k, n)) {
+        if (!askDisk(QStringLiteral("読込セット"), k, n)) {
             return;
         }
         if (!driveReady()) {
-            if (!ui::askOkCancel(kCheckTitle, kNoDisk)) {
+            if (!ui::ShowMsg(kFloppy, QStringLiteral("ディスクなし"))) {
                 return;
             }
             continue;
         }
         const QString piece = findFile(root_, n == 1 ? kArchiveFile : pieceName(k));
         if (piece.isEmpty()) {
-            if (!ui::askOkCancel(
-                    kCheckTitle,
-                    QStringLiteral(
-                        "これは %1 枚目のフロッピーディスクではありません。確認してください。")
-                        .arg(k))) {
+            if (!ui::ShowMsg(kFloppy, QStringLiteral("枚目違い"), QString::number(k))) {
                 return;
             }
             continue;
@@ -306,11 +284,7 @@ void FloppyBackup::RestoreRB() {
         }
         showProgress(QString());
         if (!ok) {
-            if (!ui::askOkCancel(
-                    kCheckTitle,
-                    QStringLiteral(
-                        "これは %1 枚目のフロッピーディスクではありません。確認してください。")
-                        .arg(k))) {
+            if (!ui::ShowMsg(kFloppy, QStringLiteral("枚目違い"), QString::number(k))) {
                 return;
             }
             // The piece is read again from its start.
@@ -323,7 +297,7 @@ void FloppyBackup::RestoreRB() {
     joined.close();
     DefrostRB(workDir_, kArchivedDataName, kArchiveFile);
     QFile::remove(archive);
-    ui::showNotice(kReadTitle, QStringLiteral("読込が終了しました。"));
+    ui::ShowMsg(kFloppy, QStringLiteral("読込完了"));
 }
 
 void FloppyBackup::DefrostRB(const QString& workDir, const QString& dataFileName,

@@ -37,7 +37,8 @@ public:
     std::function<bool(const QString& root)> writeTest;
 
 private:
-    bool askDisk(const QString& title, int k, int n);
+    // kind: the catalogue's box asking for disk k of n.
+    bool askDisk(const QString& kind, int k, int n);
     // Works out drive A again and checks that it holds a disk.
     bool driveReady();
     bool writeDisk(int k, int n, const QString& control, const QString& payload);

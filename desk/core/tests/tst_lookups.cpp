@@ -231,6 +231,30 @@ private slots:
         QCOMPARE(deskShown, 1);
     }
 
+    void screenHistoryPushAndPop() {
+        ScreenHistory h;
+        QStringList shown;
+        int deskShown = 0;
+        h.showForm = [&](const QString& f) { shown << f; };
+        h.showCallDesk = [&] { ++deskShown; };
+
+        h.push("");
+        QCOMPARE(h.entry(0), QString());
+        h.push("A");
+        h.push("B");
+        QVERIFY(h.pop("Me"));
+        QCOMPARE(h.entry(0), "A");
+        // A pop without a form name takes nothing off the history.
+        QVERIFY(!h.pop(""));
+        QCOMPARE(h.entry(0), "A");
+        QCOMPARE(deskShown, 0);
+        QVERIFY(h.pop("Me"));
+        QCOMPARE(shown, QStringList({"Me", "Me"}));
+        QVERIFY(!h.pop("Me"));
+        QCOMPARE(deskShown, 1);
+        QCOMPARE(shown.size(), 2);
+    }
+
     void waitTimeKeepsEventsRunning() {
         bool fired = false;
         QTimer::singleShot(20, [&] { fired = true; });

@@ -171,8 +171,8 @@ private slots:
             auto db = files.data();
             for (int i = 0; i < kRounds; ++i) {
                 core::db::Transaction tx(*db);
-                const qint32 code = core::NextCustomerCode(*db);
-                const int no = core::NextNumberNo(*db, 1);
+                const qint32 code = core::nextCustomerCode(*db);
+                const int no = core::nextNumberNo(*db, 1);
                 if (code == 0 || no == 0 ||
                     !db->execute("insert into 顧客マスタ (code, 名称) values (?, ?)",
                                  {code, QStringLiteral("desk%1-%2").arg(desk).arg(i)}) ||

@@ -1,8 +1,27 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+#include <memory>
+
+#include "core/pagedtablemodel.h"
 #include "core/tests/testfiles.h"
 #include "core/worktablemodel.h"
+
+namespace {
+
+enum class Kind { AllRows, Paged };
+
+std::unique_ptr<core::WorkTableBase> makeModel(Kind kind, core::db::Database& work,
+                                               const QStringList& columns) {
+    if (kind == Kind::AllRows) {
+        return std::make_unique<core::WorkTableModel>(work, "w着信履歴", columns);
+    }
+    auto paged = std::make_unique<core::PagedTableModel>(work, "w着信履歴", columns);
+    paged->refresh();
+    return paged;
+}
+
+} // namespace
 
 class TestWorkTableModel : public QObject {
     Q_OBJECT
@@ -46,6 +65,67 @@ private slots:
         QCOMPARE(work->scalar("select count(*) from w着信履歴").toInt(), 2);
         QVERIFY(!sorted.appendRow({{"code", "not a number"}}));
         QVERIFY(sorted.lastError().contains("code"));
+    }
+
+    // Both kinds of grid over a work table show and write alike: they
+    // differ only in how they fetch rows.
+    void bothKindsShowAndWriteAlike_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("all rows") << int(Kind::AllRows);
+        QTest::newRow("paged") << int(Kind::Paged);
+    }
+    void bothKindsShowAndWriteAlike() {
+        QFETCH(int, kind);
+        TestFiles files;
+        auto work = files.work();
+        QVERIFY(work->execute(
+            "insert into w着信履歴 (チェック, code, 名称, 済) values (False, 1, 'A', True)"));
+        QVERIFY(work->execute(
+            "insert into w着信履歴 (チェック, code, 名称, 済) values (False, 2, Null, False)"));
+        auto model = makeModel(Kind(kind), *work, {"チェック", "code", "名称", "済"});
+        QAbstractItemModelTester tester(model.get());
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->columnCount(), 4);
+
+        // Headings given cover the first columns; the rest show their field names.
+        model->setHeaders({"選択", "番号"});
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), "番号");
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), "名称");
+        QCOMPARE(model->headerData(1, Qt::Vertical).toInt(), 2);
+        QVERIFY(!model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+
+        // A display format changes what is shown, never the value; an empty
+        // value shows empty.
+        model->setDisplayFormat("名称", [](const QVariant& v) { return "[" + v.toString() + "]"; });
+        const int name = model->columnOf("名称");
+        QCOMPARE(model->data(model->index(0, name)).toString(), "[A]");
+        QCOMPARE(model->data(model->index(0, name), Qt::EditRole).toString(), "A");
+        QCOMPARE(model->data(model->index(1, name)).toString(), QString());
+        QCOMPARE(model->value(0, "名称").toString(), "A");
+        QVERIFY(!model->value(2, "名称").isValid());
+        QVERIFY(!model->value(0, "no such field").isValid());
+
+        // Only the columns made editable take a change: a Boolean one as a
+        // tick box, any other as text.
+        model->setEditableColumns({"チェック", "名称"});
+        const int tick = model->columnOf("チェック"), done = model->columnOf("済");
+        QVERIFY(model->flags(model->index(0, tick)) & Qt::ItemIsUserCheckable);
+        QVERIFY(model->flags(model->index(0, name)) & Qt::ItemIsEditable);
+        QVERIFY(!(model->flags(model->index(0, done)) &
+                  (Qt::ItemIsUserCheckable | Qt::ItemIsEditable)));
+        QVERIFY(!model->setData(model->index(0, done), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!model->setData(model->index(0, model->columnOf("code")), 7));
+        QCOMPARE(
+            work->scalar("select count(*) from w着信履歴 where 済 = True and code = 1").toInt(), 1);
+        QVERIFY(!model->setData(model->index(1, tick), Qt::Checked, Qt::ToolTipRole));
+
+        QVERIFY(model->setData(model->index(1, tick), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(model->setData(model->index(1, name), "B"));
+        QCOMPARE(model->data(model->index(1, tick), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model->data(model->index(1, name)).toString(), "[B]");
+        QCOMPARE(work->scalar("select 名称 from w着信履歴 where チェック = True").toString(), "B");
+        QCOMPARE(model->rowIdAt(1),
+                 work->scalar("select rowid from w着信履歴 where code = 2").toLongLong());
     }
 
     void deferredLoadingKnowsItsColumns() {

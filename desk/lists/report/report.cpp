@@ -63,6 +63,53 @@ bool readRows(core::db::Database& db, const QString& recordSource, Rows* rows, Q
     return true;
 }
 
+Item label(const QString& name, const QString& text, int left, int top, int width, int height) {
+    Item i{ItemKind::Label, name, left, top, width, height};
+    i.text = text;
+    return i;
+}
+
+Item box(const QString& name, int left, int top, int width, int height, const QString& field) {
+    Item i{ItemKind::TextBox, name, left, top, width, height};
+    i.field = field;
+    return i;
+}
+
+Item field(const QString& name, int left, int top, int width, int height) {
+    return box(name, left, top, width, height, name);
+}
+
+Item title(const QString& text, int left, int width) {
+    Item i = label(QStringLiteral("lblTitle"), text, left, 0, width, 360);
+    i.size = 16;
+    i.bold = true;
+    return i;
+}
+
+Item pageNumber(int left, int top, int width) {
+    Item i{ItemKind::PageNumber, QStringLiteral("txtPage"), left, top, width, 270};
+    i.align = Qt::AlignRight;
+    return i;
+}
+
+Item pageCount(int left, int top, int width) {
+    return Item{ItemKind::PageCount, QStringLiteral("txtPageCount"), left, top, width, 270};
+}
+
+QVector<Item> printDateAndPages(int top, Span dateLabel, Span date, Span pageLabel, Span number,
+                                Span slash, Span count) {
+    return {
+        label(QStringLiteral("lbl印刷日"), QStringLiteral("印刷日"), dateLabel.left, top,
+              dateLabel.width),
+        box(QStringLiteral("txt印刷日"), date.left, top, date.width),
+        label(QStringLiteral("lblPage"), QStringLiteral("Page"), pageLabel.left, top,
+              pageLabel.width),
+        pageNumber(number.left, top, number.width),
+        label(QStringLiteral("lblSlash"), QStringLiteral("/"), slash.left, top, slash.width),
+        pageCount(count.left, top, count.width),
+    };
+}
+
 QString defaultText(const QVariant& value) {
     if (value.isNull()) {
         return {};

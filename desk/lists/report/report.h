@@ -111,4 +111,27 @@ struct Definition {
 // How a bound value prints when no step re-formats it.
 QString defaultText(const QVariant& value);
 
+// The items the definitions are made of, placed in twips.
+// A fixed text.
+Item label(const QString& name, const QString& text, int left, int top, int width,
+           int height = 270);
+// A text box showing a field of the row, or filled by a step when field is empty.
+Item box(const QString& name, int left, int top, int width, int height = 270,
+         const QString& field = {});
+// A text box named after the field it shows.
+Item field(const QString& name, int left, int top, int width, int height = 270);
+// The report's title at the top of its page header: large and bold.
+Item title(const QString& text, int left, int width);
+// The page's number (right aligned, against its count) and the number of pages.
+Item pageNumber(int left, int top, int width);
+Item pageCount(int left, int top, int width);
+// The print date and "Page n / m" along one line of a page header, each
+// part at its own left edge and width; a step fills the date (txt印刷日).
+struct Span {
+    int left = 0;
+    int width = 0;
+};
+QVector<Item> printDateAndPages(int top, Span dateLabel, Span date, Span pageLabel, Span number,
+                                Span slash, Span count);
+
 } // namespace report

@@ -106,6 +106,44 @@ private slots:
                                            << "ファイルを"
                                            << "ファイルをコピーしました。"
                                            << "コピー完了" << notice;
+        // The floppy boxes: the text is a count of disks or a disk's number.
+        const int okCancel = int(MsgStyle::OkCancel);
+        const QString save = "フロッピーディスクへの保存", read = "フロッピーディスクの読込",
+                      check = "フロッピーディスクのチェック";
+        const struct {
+            const char* kind;
+            const char* text;
+            const char* message;
+            QString title;
+            int style;
+        } floppy[] = {
+            {"準備", "3", "3 枚のフロッピーディスクを準備してださい。", save, okCancel},
+            {"保存セット", "2/ 3", "2/ 3枚目のフロッピーディスクをセットしてください。", save,
+             okCancel},
+            {"分割不可", "", "分割ファイルを作れません。", save, warning},
+            {"保存完了", "", "保存が終了しました。", save, notice},
+            {"読込準備", "",
+             "顧客管理RBCtiをバックアップしたフロッピーディスクの「1」をセットしてださい。", read,
+             okCancel},
+            {"読込セット", "1/ 2", "1/ 2枚目のフロッピーディスクをセットしてください。", read,
+             okCancel},
+            {"読込完了", "", "読込が終了しました。", read, notice},
+            {"ディスクなし", "", "フロッピーディスクがセットされていません。確認してください。",
+             check, okCancel},
+            {"書込不可", "", "フロッピーディスクが書き込み可能ではありません。確認してください。",
+             check, okCancel},
+            {"書込失敗", "", "フロッピーディスクに書き込めませんでした。確認してください。", check,
+             okCancel},
+            {"ディスク違い", "", "フロッピーディスクが違います。確認してください。", check,
+             okCancel},
+            {"枚数確認", "2", "フロッピーディスクは 2 枚です。よろしいですか。", check, okCancel},
+            {"枚目違い", "2", "これは 2 枚目のフロッピーディスクではありません。確認してください。",
+             check, okCancel},
+        };
+        for (const auto& f : floppy) {
+            QTest::newRow(qPrintable(QStringLiteral("フロッピー ") + f.kind))
+                << "フロッピー" << f.kind << f.text << f.message << f.title << f.style;
+        }
     }
     void catalogue() {
         QFETCH(QString, category);
@@ -114,9 +152,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, title);
         QFETCH(int, style);
-        const bool asks =
-            style == int(MsgStyle::ConfirmDefaultNo) || style == int(MsgStyle::ConfirmDefaultYes);
-        // A Yes counts only for a question.
+        const bool asks = style == int(MsgStyle::ConfirmDefaultNo) ||
+                          style == int(MsgStyle::ConfirmDefaultYes) ||
+                          style == int(MsgStyle::OkCancel);
+        // A Yes (or an OK) counts only for a question.
         MessageBoxes::script({true});
         QCOMPARE(ui::ShowMsg(category, kind, text), asks);
         QCOMPARE(MessageBoxes::asked().size(), 1);
