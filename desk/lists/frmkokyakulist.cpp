@@ -1,22 +1,22 @@
 #include "lists/frmkokyakulist.h"
 
 #include "ui/accessible.h"
-#include "kanafinder/clsgojuren.h"
+#include "kanafinder/pickcustomer.h"
 #include "ui/fkeyrow.h"
 #include "core/handover.h"
 #include "masters/hint.h"
-#include "core/db/jetsql.h"
 #include "core/lookups.h"
 #include "core/pagedtablemodel.h"
 #include "core/paths.h"
-#include "core/schema.h"
 #include "ui/screens.h"
 #include "ui/showmsg.h"
 #include "core/startup.h"
 #include "ui/platform.h"
 #include "controls/button/vxcmdbtn.h"
 #include "lists/dlgcustomerimport.h"
+#include "lists/customerlist.h"
 #include "lists/dlgexport.h"
+#include "lists/listhandover.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -185,33 +185,18 @@ void FrmKokyakuList::setCurrentRow(int row) {
     grid明細_->setCurrentIndex(model_->index(row, 0));
 }
 
+CustomerList FrmKokyakuList::list() {
+    return CustomerList(*core::workDb(), *core::dataDb(), core::paths().dataDb);
+}
+
 void FrmKokyakuList::Clear顧客一覧() {
-    ui::reportFailure(core::workDb()->execute(QStringLiteral("delete * from w顧客マスタ")));
+    ui::reportFailure(list().clear());
     model_->refresh();
     txtふりがな_->clear();
 }
 
 void FrmKokyakuList::Read顧客一覧() {
-    core::db::Database& work = *core::workDb();
-    {
-        core::db::Transaction tx(work);
-        core::db::Status st = work.execute(QStringLiteral("delete * from w顧客マスタ"));
-        QString sql = QStringLiteral("insert into w顧客マスタ select * from 顧客マスタ  in ") +
-                      core::jetsql::quoteText(core::paths().dataDb);
-        QVariantList params;
-        // The typed text keeps the layer's wildcards; the '*' makes it a prefix.
-        if (!txtふりがな_->text().isEmpty()) {
-            sql += QStringLiteral(" where ふりがな like ?");
-            params << txtふりがな_->text() + QLatin1Char('*');
-        }
-        if (st) {
-            st = work.execute(sql + QStringLiteral(" order by ふりがな,名称;"), params);
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        ui::reportFailure(st); // undone whole: the list stays as it was
-    }
+    ui::reportFailure(list().read(txtふりがな_->text())); // undone whole: the list stays as it was
     model_->refresh();
     if (model_->rowCount() > 0) {
         setCurrentRow(0);
@@ -220,9 +205,7 @@ void FrmKokyakuList::Read顧客一覧() {
 }
 
 void FrmKokyakuList::OnOff顧客一覧(bool flag) {
-    ui::reportFailure(
-        core::workDb()->execute(QStringLiteral("update w顧客マスタ set チェック = ") +
-                                (flag ? QStringLiteral("True") : QStringLiteral("False"))));
+    ui::reportFailure(list().tickAll(flag));
     const int row = currentRow();
     model_->refresh();
     if (row >= 0 && model_->rowCount() > 0) {
@@ -235,9 +218,7 @@ void FrmKokyakuList::Delete顧客マスタ() {
     if (model_->rowCount() == 0) {
         return;
     }
-    core::db::Database& work = *core::workDb();
-    const bool ticked =
-        work.scalar(QStringLiteral("select count(*) from w顧客マスタ where チェック = True")).toInt() > 0;
+    const bool ticked = list().anyTicked();
     setCurrentRow(0);
     if (!ticked) {
         txtふりがな_->setFocus();
@@ -246,81 +227,23 @@ void FrmKokyakuList::Delete顧客マスタ() {
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("その他確認"), QStringLiteral("指定された顧客"))) {
         return;
     }
-    core::db::Database& data = *core::dataDb();
-    QString changed;
-    bool refused = false;
-    {
-        // Every ticked customer goes, with its numbers, or none of them: by
-        // code, so a nameless one goes too, and with it every customer of
-        // exactly its stored name (never one that differs only in width or
-        // case). Logged calls stay.
-        core::db::Transaction tx(data);
-        core::db::Status st = tx.begun();
-        QList<qint32> tickedCodes;
-        for (core::db::Recordset rs = work.openRecordset(
-                 QStringLiteral("select * from w顧客マスタ where チェック = True"));
-             rs.isOpen() && !rs.eof(); rs.moveNext()) {
-            const QVariant code = rs.field(QStringLiteral("code"));
-            if (code.isNull()) {
-                continue;
-            }
-            tickedCodes << code.toInt();
-            // A customer another desk changed since the list was read is not
-            // deleted with the change unseen: nothing is, and the list shows
-            // it as it now is.
-            if (rs.hasField(core::schema::kRowVersion)) {
-                core::db::Recordset now = data.openRecordset(
-                    QStringLiteral("select * from 顧客マスタ where code = ?"),
-                    core::db::Recordset::Kind::Snapshot, {code});
-                if (now.isOpen() && !now.eof() && now.hasField(core::schema::kRowVersion) &&
-                    now.field(core::schema::kRowVersion).toLongLong() !=
-                        rs.field(core::schema::kRowVersion).toLongLong()) {
-                    changed = now.field(QStringLiteral("名称")).toString();
-                    refused = true;
-                    break;
-                }
-            }
-        }
-        if (refused) {
-            tickedCodes.clear(); // none of them goes
-        }
-        for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
-            if (st) {
-                st =
-                    data.execute(QStringLiteral("delete * from 顧客マスタ where code = ?"), {code});
-            }
-            if (st) {
-                st = data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
-            }
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        ui::reportFailure(st); // none of them went
-    }
-    if (refused) {
-        ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("他端末変更"), changed);
+    const CustomerList::Deletion done = list().deleteTicked();
+    ui::reportFailure(done.status); // none of them went
+    if (done.refused) {
+        ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("他端末変更"), done.changedName);
     }
     Read顧客一覧();
 }
 
 void FrmKokyakuList::FindCustomer() {
-    ClsGojuren finder;
-    finder.setPcDataFile(core::paths().dataDb);
-    finder.setPcWorkFile(core::paths().workDb);
-    if (!finder.FormShow()) {
-        ui::showNotice(QStringLiteral("顧客参照"), finder.lastError(), core::MsgStyle::Warning);
-        return;
-    }
-    finder.SetRetVal();
-    const QString code = finder.pccode();
-    if (code.isEmpty()) {
+    const std::optional<QString> code = kanafinder::pickCustomer(this);
+    if (!code || code->isEmpty()) {
         return;
     }
     // Read into a record of its own: a code that is not found must not leave
     // an earlier customer's name to be looked for.
     core::CurrentCustomer c;
-    c.code = code.toInt();
+    c.code = code->toInt();
     core::Read顧客(*core::dataDb(), QStringLiteral("code"), c);
     if (model_->rowCount() == 0) {
         return;
@@ -337,23 +260,8 @@ void FrmKokyakuList::FindCustomer() {
 }
 
 void FrmKokyakuList::MenuWithHandOver() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
     const int row = currentRow();
-    core::HandOver& h = core::handOver();
-    // An earlier, unused hand-over never reaches the desk from here.
-    h.HandOverCode = 0;
-    if (row >= 0) {
-        const QVariant code = model_->value(row, QStringLiteral("code"));
-        if (!code.isNull() && !code.toString().isEmpty()) {
-            h.HandOverCode = code.toInt();
-        }
-        const QVariant name = model_->value(row, QStringLiteral("名称"));
-        if (!name.isNull()) {
-            h.HandOverName = name.toString();
-        }
-    }
-    repaint();
-    ui::Screens::showMainMenu();
+    menuWithHandOver(this, [&](const QString& field) { return row >= 0 ? model_->value(row, field) : QVariant(); });
 }
 
 void FrmKokyakuList::Back() {
@@ -389,20 +297,7 @@ void FrmKokyakuList::ImportCustomers() {
 // 出力: the ticked customers, or every customer of the list (of the data
 // file when the list is empty).
 void FrmKokyakuList::ExportCustomers() {
-    auto codes = [] {
-        QList<int> out;
-        for (const char* where : {" where チェック = True", ""}) {
-            auto rs = core::workDb()->openRecordset(
-                QStringLiteral("select code from w顧客マスタ") + QString::fromUtf8(where));
-            for (; !rs.eof(); rs.moveNext()) {
-                out << rs.field(QStringLiteral("code")).toInt();
-            }
-            if (!out.isEmpty()) {
-                break;
-            }
-        }
-        return out;
-    };
+    auto codes = [] { return list().exportCodes(); };
     auto* dlg = new DlgExport(
         QStringLiteral("顧客一覧"), [codes] { return exchange::customerTable(*core::dataDb(), codes()); },
         codes, this);

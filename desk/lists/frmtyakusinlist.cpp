@@ -1,8 +1,10 @@
 #include "lists/frmtyakusinlist.h"
 
+#include "lists/calllist.h"
+
 #include "ui/accessible.h"
 #include "lists/calllistnuisance.h"
-#include "kanafinder/clsgojuren.h"
+#include "kanafinder/pickcustomer.h"
 #include "calldesk/datebox.h"
 #include "core/dateformat.h"
 #include "ui/fkeyrow.h"
@@ -11,13 +13,13 @@
 #include "masters/hint.h"
 #include "core/lookups.h"
 #include "core/pagedtablemodel.h"
-#include "core/paths.h"
 #include "ui/screens.h"
 #include "core/settings.h"
 #include "ui/showmsg.h"
 #include "core/startup.h"
 #include "controls/button/vxcmdbtn.h"
 #include "lists/dlgexport.h"
+#include "lists/listhandover.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -332,7 +334,7 @@ void FrmTyakusinList::FormInit() {
 }
 
 void FrmTyakusinList::Clear着信履歴() {
-    ui::reportFailure(core::workDb()->execute(QStringLiteral("delete * from w着信履歴")));
+    ui::reportFailure(list().clear());
     model_->refresh();
     cmb顧客名_->setEditText(QString());
     cmb担当_->setEditText(QString());
@@ -363,25 +365,11 @@ void fill(QComboBox* box, const QStringList& items, bool keepText) {
     }
 }
 
-QStringList codeList(const QString& kind) {
-    QStringList out;
-    for (core::db::Recordset rs = core::dataDb()->openRecordset(
-             QStringLiteral("select * from コードマスタ where kcode = ? order by cnt,code;"),
-             core::db::Recordset::Kind::Snapshot, {kind});
-         rs.isOpen() && !rs.eof(); rs.moveNext()) {
-        const QVariant v = rs.field(QStringLiteral("sname"));
-        if (!v.isNull()) {
-            out << v.toString();
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 void FrmTyakusinList::SetComb(const QString& kind) {
     if (kind == QStringLiteral("すべて") || kind == QStringLiteral("担当")) {
-        fill(cmb担当_, QStringList{QStringLiteral("なし")} + codeList(QStringLiteral("担当")),
+        fill(cmb担当_, QStringList{QStringLiteral("なし")} + list().codeNames(QStringLiteral("担当")),
              true);
     }
 }
@@ -389,26 +377,18 @@ void FrmTyakusinList::SetComb(const QString& kind) {
 void FrmTyakusinList::SetComb着信一覧(const QString& kind) {
     const bool all = kind == QStringLiteral("すべて");
     if (all || kind == QStringLiteral("担当")) {
-        const QStringList staff = codeList(QStringLiteral("担当"));
+        const QStringList staff = list().codeNames(QStringLiteral("担当"));
         fill(cmb担当_, staff, true);
         fill(cmb担当検索_, staff, false);
     }
     if (all || kind == QStringLiteral("用件1")) {
-        fill(cmb用件1検索_, codeList(QStringLiteral("用件1")), false);
+        fill(cmb用件1検索_, list().codeNames(QStringLiteral("用件1")), false);
     }
     if (all || kind == QStringLiteral("用件2")) {
-        fill(cmb用件2検索_, codeList(QStringLiteral("用件2")), false);
+        fill(cmb用件2検索_, list().codeNames(QStringLiteral("用件2")), false);
     }
     if (all || kind == QStringLiteral("顧客")) {
-        QStringList names;
-        for (core::db::Recordset rs = core::dataDb()->openRecordset(
-                 QStringLiteral("select 名称 from 顧客マスタ order by ふりがな,code;"));
-             rs.isOpen() && !rs.eof(); rs.moveNext()) {
-            const QVariant v = rs.field(QStringLiteral("名称"));
-            if (!v.isNull()) {
-                names << v.toString();
-            }
-        }
+        const QStringList names = list().customerNames();
         fill(cmb顧客名_, names, true);
         fill(cmb顧客名検索_, names, false);
     }
@@ -423,9 +403,7 @@ void FrmTyakusinList::setCurrentRow(int row) {
 }
 
 void FrmTyakusinList::OnOff着信一覧(bool flag) {
-    ui::reportFailure(
-        core::workDb()->execute(QStringLiteral("update w着信履歴 set チェック = ") +
-                                (flag ? QStringLiteral("True") : QStringLiteral("False"))));
+    ui::reportFailure(list().tickAll(flag));
     const int row = currentRow();
     model_->refresh();
     if (row >= 0) {
@@ -445,48 +423,15 @@ void FrmTyakusinList::StepMonth(int months) {
 }
 
 void FrmTyakusinList::MenuWithHandOver() {
-    core::screenHistory().FormHistory(QStringLiteral("PUSH"), objectName());
     const int row = currentRow();
-    core::HandOver& h = core::handOver();
-    // An earlier, unused hand-over never reaches the desk from here, also
-    // when no row is current.
-    h.HandOverCode = 0;
-    if (row >= 0) {
-        const QVariant when = model_->value(row, QStringLiteral("日付時間"));
-        if (!when.isNull()) {
-            h.HandOverCallTime = when.toDateTime();
-        }
-        const QVariant code = model_->value(row, QStringLiteral("code"));
-        if (!code.isNull() && !code.toString().isEmpty()) {
-            h.HandOverCode = code.toInt();
-        }
-        const QVariant name = model_->value(row, QStringLiteral("名称"));
-        if (!name.isNull()) {
-            h.HandOverName = name.toString();
-        }
-    }
-    repaint();
-    ui::Screens::showMainMenu();
+    menuWithHandOver(this, [&](const QString& field) { return row >= 0 ? model_->value(row, field) : QVariant(); });
 }
 
 void FrmTyakusinList::FindCustomer() {
-    // One finder per use; it opens the files itself by path.
-    ClsGojuren finder;
-    finder.setPcDataFile(core::paths().dataDb);
-    finder.setPcWorkFile(core::paths().workDb);
-    const bool shown = finder.FormShow();
-    // The finder's window has no owner: take the keys back when it is gone.
-    activateWindow();
-    if (!shown) {
-        ui::showNotice(QStringLiteral("顧客参照"), finder.lastError(), core::MsgStyle::Warning);
-        cmb顧客名_->setFocus();
-        return;
-    }
-    finder.SetRetVal();
-    const QString code = finder.pccode();
-    if (!code.isEmpty()) {
+    const std::optional<QString> code = kanafinder::pickCustomer(this);
+    if (code && !code->isEmpty()) {
         core::CurrentCustomer& c = core::currentCustomer();
-        c.code = code.toInt();
+        c.code = code->toInt();
         core::Read顧客(*core::dataDb(), QStringLiteral("code"));
         // A code that is no longer on file leaves the record's old name
         // behind: put in no name rather than another customer's.
@@ -559,11 +504,7 @@ void FrmTyakusinList::ExportCalls() {
     auto* dlg = new DlgExport(
         QStringLiteral("着信履歴"),
         [] {
-            QList<QDateTime> moments;
-            auto rs = core::workDb()->openRecordset(QStringLiteral("select 日付時間 from w着信履歴"));
-            for (; !rs.eof(); rs.moveNext()) {
-                moments << rs.field(QStringLiteral("日付時間")).toDateTime();
-            }
+            const QList<QDateTime> moments = list().listedMoments();
             return exchange::callTable(*core::dataDb(), moments);
         },
         {}, this);
