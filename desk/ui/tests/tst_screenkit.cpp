@@ -4,15 +4,19 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/button/vxcmdbtn.h"
 #include "ui/accessible.h"
 #include "ui/fkeyrow.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/screenkit.h"
 
 // The pieces every screen is built with: its function-key caption row and
 // the names it gives its controls for assistive technology.
@@ -156,6 +160,105 @@ private slots:
         QVERIFY(shown->accessibleName().isEmpty());
         QVERIFY(done->accessibleName().isEmpty());
         QCOMPARE(QAccessible::queryAccessibleInterface(done)->text(QAccessible::Name), "済");
+    }
+
+    // A field's label stands left of its control in the same row, the
+    // control spans the columns asked for and is announced by the label.
+    void fieldStandsBesideItsLabel() {
+        QWidget screen;
+        auto* form = new QGridLayout(&screen);
+        auto* name = new QLineEdit(&screen);
+        auto* memo = new QLineEdit(&screen);
+        QLabel* nameLabel = ui::addField(form, 0, 0, QStringLiteral("顧客名："), name, 3);
+        ui::addField(form, 1, 2, QStringLiteral("メ  モ"), memo);
+        QCOMPARE(nameLabel->parentWidget(), &screen);
+        QCOMPARE(nameLabel->buddy(), name);
+        QCOMPARE(name->accessibleName(), QStringLiteral("顧客名"));
+        QCOMPARE(memo->accessibleName(), QStringLiteral("メモ"));
+        int row, column, rows, columns;
+        form->getItemPosition(form->indexOf(name), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, columns}), QList<int>({0, 1, 3}));
+        form->getItemPosition(form->indexOf(memo), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, columns}), QList<int>({1, 3, 1}));
+    }
+
+    void commandButtonIsNamedAndSized() {
+        QWidget screen;
+        vx::VxCmdBtn* b =
+            ui::commandButton(QStringLiteral("cmd登録"), QStringLiteral("登録"), &screen);
+        QCOMPARE(b->parentWidget(), &screen);
+        QCOMPARE(b->objectName(), QStringLiteral("cmd登録"));
+        QCOMPARE(b->minimumSize(), ui::kCommandSize);
+        QCOMPARE(ui::commandButton(QStringLiteral("cmd選択"), QStringLiteral("選択"), &screen,
+                                   QSize(72, 30))
+                     ->minimumSize(),
+                 QSize(72, 30));
+        QCOMPARE(screen.findChild<vx::VxCmdBtn*>(QStringLiteral("cmd登録")), b);
+    }
+
+    void gridLooks_data() {
+        QTest::addColumn<bool>("paged");
+        QTest::addColumn<bool>("pickList");
+        QTest::addColumn<bool>("fixedRows");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("rowHeadings");
+        QTest::newRow("all rows") << false << false << false << true << true;
+        QTest::newRow("paged") << true << false << true << true << true;
+        QTest::newRow("pick list") << false << true << false << false << false;
+    }
+    // Whole rows are picked one at a time in every grid; a paged grid never
+    // sizes its rows one by one, a pick list is only read.
+    void gridLooks() {
+        QFETCH(bool, paged);
+        QFETCH(bool, pickList);
+        QWidget screen;
+        QStandardItemModel model(3, 2);
+        QTableView* grid = ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("顧客一覧"),
+                                        &screen, {paged, pickList, 20});
+        grid->setModel(&model);
+        QCOMPARE(grid->objectName(), QStringLiteral("Grid明細"));
+        QCOMPARE(grid->accessibleName(), QStringLiteral("顧客一覧"));
+        QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 20);
+        QTEST(grid->verticalHeader()->sectionResizeMode(0) == QHeaderView::Fixed, "fixedRows");
+        QTEST(grid->editTriggers() != QAbstractItemView::NoEditTriggers, "editable");
+        QTEST(!grid->verticalHeader()->isHidden(), "rowHeadings");
+        QCOMPARE(grid->horizontalHeader()->stretchLastSection(), pickList);
+    }
+
+    // The notice shows only while the read runs, placed before the read
+    // starts, and lies over the widget it is shown over.
+    void busyNoticeShowsWhileShown() {
+        QWidget screen;
+        auto* layout = new QVBoxLayout(&screen);
+        auto* notice = new ui::BusyNotice(QStringLiteral("lblMsg"),
+                                          QStringLiteral("集計中です･････"), &screen);
+        auto* grid = new QTableView(&screen);
+        layout->addWidget(notice);
+        layout->addWidget(grid);
+        screen.resize(400, 300);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(notice->alignment(), Qt::AlignCenter);
+        for (int read = 0; read < 2; ++read) {
+            ui::BusyNotice::Shown shown(notice);
+            QVERIFY(notice->isVisible());
+            // Placed by the layout before the read, not after it.
+            QVERIFY(notice->height() > 0);
+            QVERIFY(notice->geometry().bottom() < grid->geometry().top());
+        }
+        QVERIFY(!notice->isVisible());
+
+        auto* over = new ui::BusyNotice(QStringLiteral("Msg検索中"),
+                                        QStringLiteral("検索中です･･･"), &screen);
+        {
+            ui::BusyNotice::Shown shown(over, grid);
+            QVERIFY(over->isVisible());
+            QCOMPARE(over->geometry().center(), grid->geometry().center());
+        }
+        QVERIFY(!over->isVisible());
     }
 };
 
