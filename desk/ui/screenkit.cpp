@@ -1,5 +1,7 @@
 #include "ui/screenkit.h"
 
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLayout>
@@ -17,13 +19,58 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
     return b;
 }
 
+void addCommands(QBoxLayout* row,
+                 std::initializer_list<std::pair<const char*, const char*>> commands,
+                 QWidget* parent) {
+    for (const auto& [name, caption] : commands) {
+        row->addWidget(commandButton(QString::fromUtf8(name), QString::fromUtf8(caption), parent));
+    }
+}
+
+void onClick(QWidget* screen, const QString& name, std::function<void()> command) {
+    QObject::connect(screen->findChild<vx::VxCmdBtn*>(name), &vx::VxCmdBtn::Click, screen,
+                     std::move(command));
+}
+
+vx::VxCmdBtn* hintButton(QWidget* parent) {
+    auto* b = commandButton(QStringLiteral("cmdHint"), QStringLiteral("?"), parent);
+    b->setFixedSize(36, 28);
+    b->setToolTipText(QStringLiteral("ヒント"));
+    return b;
+}
+
+QComboBox* listBox(const QString& name, QWidget* parent, bool typed) {
+    auto* box = named(new QComboBox(parent), name);
+    box->setEditable(typed);
+    if (typed) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+    }
+    return box;
+}
+
 QLabel* addField(QGridLayout* form, int row, int column, const QString& caption, QWidget* control,
                  int span) {
-    auto* label = new QLabel(caption, form->parentWidget());
+    // The control's parent, not the form's: the form may not be laid on its
+    // widget yet.
+    auto* label = new QLabel(caption, control->parentWidget());
     form->addWidget(label, row, column);
     form->addWidget(control, row, column + 1, 1, span);
     nameByLabel(control, label);
     return label;
+}
+
+QHBoxLayout* addPeriod(QGridLayout* form, int row, int column, const QString& caption,
+                       QWidget* from, QWidget* to, int span) {
+    auto* label = new QLabel(caption, from->parentWidget());
+    form->addWidget(label, row, column);
+    auto* line = new QHBoxLayout;
+    line->addWidget(from);
+    line->addWidget(new QLabel(QStringLiteral("～"), from->parentWidget()));
+    line->addWidget(to);
+    form->addLayout(line, row, column + 1, 1, span);
+    nameByLabel(from, label);
+    nameByLabel(to, spokenLabel(caption) + QStringLiteral(" 終了"));
+    return line;
 }
 
 QTableView* workGrid(const QString& name, const QString& spokenName, QWidget* parent,
@@ -92,6 +139,28 @@ BusyNotice::Shown::Shown(BusyNotice* notice, const QWidget* over)
 
 BusyNotice::Shown::~Shown() {
     notice_->hide();
+}
+
+PrintChoice::PrintChoice(QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("SelEnt"));
+    setFrameShape(QFrame::Box);
+    auto* line = new QHBoxLayout(this);
+    int index = 0;
+    for (const char* caption : {"ﾌﾟﾚﾋﾞｭｰ", "印刷", "ｷｬﾝｾﾙ"}) {
+        auto* b = commandButton(QStringLiteral("cmd印刷サブ"), QString::fromUtf8(caption), this);
+        b->setProperty("Index", index);
+        line->addWidget(b);
+        connect(b, &vx::VxCmdBtn::Click, this, [this, index] {
+            hide();
+            if (index < 2) {
+                emit chosen(index == 1);
+            }
+        });
+        ++index;
+    }
+    line->addStretch();
+    hide();
 }
 
 } // namespace ui

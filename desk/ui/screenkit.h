@@ -7,7 +7,14 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QBoxLayout;
+class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QTableView;
 class QWidget;
 
@@ -30,10 +37,31 @@ inline constexpr QSize kCommandSize{64, 28};
 vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget* parent,
                             QSize least = kCommandSize);
 
+// A row of command buttons, {control name, caption} each, in the order given.
+void addCommands(QBoxLayout* row,
+                 std::initializer_list<std::pair<const char*, const char*>> commands,
+                 QWidget* parent);
+
+// Runs `command` when the screen's command button `name` is clicked.
+void onClick(QWidget* screen, const QString& name, std::function<void()> command);
+
+// The hint button "?" beside a screen's conditions.
+vx::VxCmdBtn* hintButton(QWidget* parent);
+
+// A drop-down list; `typed`: the operator may also type a text the list does
+// not offer (it is not added to the list).
+QComboBox* listBox(const QString& name, QWidget* parent, bool typed = true);
+
 // A form row's field: the label at (row, column), the control to its right
 // across `span` columns, announced by the label's text. Returns the label.
 QLabel* addField(QGridLayout* form, int row, int column, const QString& caption, QWidget* control,
                  int span = 1);
+
+// A period: the label at (row, column), then `from` ～ `to` on one line
+// across `span` columns; `from` is announced by the label, `to` as its end.
+// Returns the line, for what the screen puts beside the dates.
+QHBoxLayout* addPeriod(QGridLayout* form, int row, int column, const QString& caption,
+                       QWidget* from, QWidget* to, int span = 1);
 
 struct GridLook {
     // Rows all of one height: a grid over a paged table never measures its
@@ -75,6 +103,18 @@ public:
     private:
         BusyNotice* notice_;
     };
+};
+
+// The print panel: ﾌﾟﾚﾋﾞｭｰ, 印刷 and ｷｬﾝｾﾙ. Hidden until the screen shows it;
+// each of the three hides it again.
+class PrintChoice : public QFrame {
+    Q_OBJECT
+public:
+    explicit PrintChoice(QWidget* parent);
+
+signals:
+    // ﾌﾟﾚﾋﾞｭｰ (print false) or 印刷 (print true); ｷｬﾝｾﾙ chooses nothing.
+    void chosen(bool print);
 };
 
 } // namespace ui

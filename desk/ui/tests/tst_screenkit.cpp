@@ -260,6 +260,99 @@ private slots:
         }
         QVERIFY(!over->isVisible());
     }
+
+    // The period's end date speaks as the end of the label's period, and the
+    // two dates stand on one line after the label.
+    void periodNamesBothDates_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("fromName");
+        QTest::newRow("one blank") << QStringLiteral("期 間") << QStringLiteral("期間");
+        QTest::newRow("full-width blanks") << QStringLiteral("期　　 間") << QStringLiteral("期間");
+    }
+    void periodNamesBothDates() {
+        QFETCH(QString, caption);
+        QWidget screen;
+        auto* form = new QGridLayout(&screen);
+        auto* from = new QLineEdit(&screen);
+        auto* to = new QLineEdit(&screen);
+        QHBoxLayout* line = ui::addPeriod(form, 2, 0, caption, from, to, 3);
+        QTEST(from->accessibleName(), "fromName");
+        QCOMPARE(to->accessibleName(), QStringLiteral("期間終了"));
+        QCOMPARE(line->count(), 3);
+        QCOMPARE(line->itemAt(0)->widget(), from);
+        QCOMPARE(qobject_cast<QLabel*>(line->itemAt(1)->widget())->text(), QStringLiteral("～"));
+        QCOMPARE(line->itemAt(2)->widget(), to);
+        int row, column, rows, columns;
+        form->getItemPosition(form->indexOf(line), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, columns}), QList<int>({2, 1, 3}));
+    }
+
+    // A command row's buttons keep the order given and each runs its own
+    // command.
+    void commandRowRunsEachCommand() {
+        QWidget screen;
+        auto* row = new QHBoxLayout(&screen);
+        ui::addCommands(row, {{"cmd戻る", "戻る"}, {"cmd読込", "読込"}, {"cmd閉じる", "閉じる"}},
+                        &screen);
+        QStringList ran;
+        for (const char* name : {"cmd戻る", "cmd読込", "cmd閉じる"}) {
+            ui::onClick(&screen, QString::fromUtf8(name),
+                        [&ran, name] { ran << QString::fromUtf8(name); });
+        }
+        QStringList order;
+        for (int i = 0; i < row->count(); ++i) {
+            order << row->itemAt(i)->widget()->objectName();
+        }
+        QCOMPARE(order, QStringList({"cmd戻る", "cmd読込", "cmd閉じる"}));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* read = screen.findChild<vx::VxCmdBtn*>(QStringLiteral("cmd読込"));
+        QCOMPARE(read->caption(), QStringLiteral("読込"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        QCOMPARE(ran, QStringList({"cmd読込"}));
+    }
+
+    void listBoxTyping() {
+        QWidget screen;
+        QComboBox* typed = ui::listBox(QStringLiteral("cmb担当"), &screen);
+        QComboBox* picked = ui::listBox(QStringLiteral("cmbチェック"), &screen, false);
+        QCOMPARE(typed->objectName(), QStringLiteral("cmb担当"));
+        QVERIFY(typed->isEditable());
+        // A typed text is kept as typed, never added to the list.
+        QCOMPARE(typed->insertPolicy(), QComboBox::NoInsert);
+        QVERIFY(!picked->isEditable());
+    }
+
+    // Each of the panel's three hides it; only ﾌﾟﾚﾋﾞｭｰ and 印刷 choose.
+    void printChoice_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<bool>>("chosen");
+        QTest::newRow("ﾌﾟﾚﾋﾞｭｰ") << 0 << QList<bool>{false};
+        QTest::newRow("印刷") << 1 << QList<bool>{true};
+        QTest::newRow("ｷｬﾝｾﾙ") << 2 << QList<bool>{};
+    }
+    void printChoice() {
+        QFETCH(int, index);
+        QWidget screen;
+        auto* layout = new QVBoxLayout(&screen);
+        auto* panel = new ui::PrintChoice(&screen);
+        layout->addWidget(panel);
+        QList<bool> chosen;
+        connect(panel, &ui::PrintChoice::chosen, this, [&](bool print) { chosen << print; });
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!panel->isVisible());
+        panel->show();
+        const auto buttons = panel->findChildren<vx::VxCmdBtn*>(QStringLiteral("cmd印刷サブ"));
+        QCOMPARE(buttons.size(), 3);
+        for (auto* b : buttons) {
+            if (b->property("Index").toInt() == index) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        }
+        QVERIFY(!panel->isVisible());
+        QTEST(chosen, "chosen");
+    }
 };
 
 QTEST_MAIN(TestScreenKit)
