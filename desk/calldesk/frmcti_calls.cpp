@@ -7,16 +7,16 @@
 
 #include "core/calllog.h"
 
-#include "core/db/database.h"
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/fold.h"
 #include "core/lookups.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/worktablemodel.h"
+#include "ui/showmsg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +33,8 @@ namespace {
 
 // Null for a log without versions (a data file of the single desk).
 QVariant rowVersion(const Recordset& rs) {
-    return rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
+    return rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
+                                                  : QVariant();
 }
 
 } // namespace
@@ -119,8 +120,9 @@ void FrmCti::showStoredCall(const QDateTime& moment) {
                        "where 日付時間 = ?"),
         values);
     if (st && listHasVersions()) {
-        st = workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
-                              {shownCallVersion_, moment});
+        st = workDb().execute(
+            QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+            {shownCallVersion_, moment});
     }
     ui::reportFailure(st);
     refreshList();

@@ -5,18 +5,18 @@
 
 #include "calldesk/customernumbers.h"
 
-#include "kanafinder/pickcustomer.h"
-#include "postalfinder/clszipora.h"
-#include "core/db/database.h"
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/fold.h"
 #include "core/lookups.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/worktablemodel.h"
+#include "kanafinder/pickcustomer.h"
+#include "postalfinder/clszipora.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QComboBox>

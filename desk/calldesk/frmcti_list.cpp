@@ -114,7 +114,8 @@ void FrmCti::setCurrentListRow(int row) {
 }
 
 void FrmCti::Read着信データ() {
-    const core::db::Status st = incomingCalls().read(core::settings().着信読込, QDate::currentDate());
+    const core::db::Status st =
+        incomingCalls().read(core::settings().着信読込, QDate::currentDate());
     if (st) {
         justArrived().clear(); // every row now comes from the log
     }

@@ -5,11 +5,11 @@
 
 #include "calldesk/customernumbers.h"
 
-#include "core/db/database.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/paths.h"
-#include "ui/showmsg.h"
 #include "core/worktablemodel.h"
+#include "ui/showmsg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <functional>
-
 
 namespace desk {
 namespace {

@@ -2,14 +2,14 @@
 
 #include "care/frmhosyu.h"
 
-#include "ui/accessible.h"
-#include "kanafinder/pickcustomer.h"
-#include "core/db/database.h"
 #include "care/deletion.h"
-#include "core/lookups.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/startup.h"
+#include "kanafinder/pickcustomer.h"
+#include "ui/accessible.h"
+#include "ui/showmsg.h"
 
 #include <QGridLayout>
 #include <QIntValidator>

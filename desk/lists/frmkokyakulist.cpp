@@ -1,22 +1,23 @@
 #include "lists/frmkokyakulist.h"
 
-#include "ui/accessible.h"
-#include "kanafinder/pickcustomer.h"
-#include "ui/fkeyrow.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/handover.h"
-#include "masters/hint.h"
 #include "core/lookups.h"
 #include "core/pagedtablemodel.h"
 #include "core/paths.h"
-#include "ui/screens.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
-#include "ui/platform.h"
-#include "controls/button/vxcmdbtn.h"
-#include "lists/dlgcustomerimport.h"
+#include "kanafinder/pickcustomer.h"
 #include "lists/customerlist.h"
+#include "lists/dlgcustomerimport.h"
 #include "lists/dlgexport.h"
 #include "lists/listhandover.h"
+#include "masters/hint.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/platform.h"
+#include "ui/screenkit.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,7 +25,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,16 +34,7 @@
 namespace desk {
 namespace {
 
-template <typename W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = named(new vx::VxCmdBtn(caption, parent), name);
-    b->setMinimumSize(64, 28);
-    return b;
-}
+using ui::named;
 
 const QStringList kFields{"チェック", "code", "名称", "ふりがな", "郵便番号", "住所1", "住所2", "敬称", "Email", "顧客メモ"};
 const QStringList kHeadings{"チェック", "code",    "名　　　　称", "ふりがな", "郵便番号",
@@ -81,27 +72,24 @@ void FrmKokyakuList::build() {
     top->addWidget(label);
     top->addWidget(txtふりがな_);
     top->addStretch();
-    auto* hint = button(QStringLiteral("cmdHint"), QStringLiteral("?"), this);
-    hint->setFixedSize(36, 28);
-    hint->setToolTipText(QStringLiteral("ヒント"));
-    top->addWidget(hint);
+    top->addWidget(ui::hintButton(this));
     root->addLayout(top);
 
     auto* commands = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd戻る", "戻る"},
-                        {"cmdメニュー", "メイン"},
-                        {"cmd顧客参照", "顧客"},
-                        {"cmd読込", "読込"},
-                        {"cmd削除", "削除"},
-                        {"cmd印刷", "印刷"},
-                        {"cmd取込", "取込"},
-                        {"cmd出力", "出力"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd全選択", "全選択"},
-                        {"cmd全解除", "全解除"},
-                        {"cmd閉じる", "閉じる"}}) {
-        commands->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(commands,
+                    {{"cmd戻る", "戻る"},
+                     {"cmdメニュー", "メイン"},
+                     {"cmd顧客参照", "顧客"},
+                     {"cmd読込", "読込"},
+                     {"cmd削除", "削除"},
+                     {"cmd印刷", "印刷"},
+                     {"cmd取込", "取込"},
+                     {"cmd出力", "出力"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd全選択", "全選択"},
+                     {"cmd全解除", "全解除"},
+                     {"cmd閉じる", "閉じる"}},
+                    this);
     commands->addStretch();
     root->addLayout(commands);
 
@@ -121,21 +109,16 @@ void FrmKokyakuList::build() {
         pg->addWidget(opt印刷_[i], 1 + i / 2, i % 2);
     }
     auto* pb = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmdオプション", "オプション"}, {"cmd印刷開始", "印刷"}, {"cmd選択閉じる", "閉じる"}}) {
-        pb->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), frm印刷選択_));
-    }
+    ui::addCommands(
+        pb, {{"cmdオプション", "オプション"}, {"cmd印刷開始", "印刷"}, {"cmd選択閉じる", "閉じる"}},
+        frm印刷選択_);
     pb->addStretch();
     pg->addLayout(pb, 3, 0, 1, 4);
     frm印刷選択_->hide();
     root->addWidget(frm印刷選択_);
 
-    grid明細_ = named(new QTableView(this), QStringLiteral("Grid明細"));
-    grid明細_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid明細_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid明細_->verticalHeader()->setDefaultSectionSize(22);
-    // Rows all have one height: the grid never measures a hundred thousand of them.
-    grid明細_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ui::nameByLabel(grid明細_, QStringLiteral("顧客一覧"));
+    grid明細_ =
+        ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("顧客一覧"), this, {.paged = true});
     root->addWidget(grid明細_, 1);
 
     root->addWidget(new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
@@ -152,7 +135,7 @@ void FrmKokyakuList::build() {
 
 void FrmKokyakuList::connectCommands() {
     auto on = [this](const char* name, std::function<void()> f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { Back(); });
     on("cmdメニュー", [this] { MenuWithHandOver(); });
@@ -261,7 +244,9 @@ void FrmKokyakuList::FindCustomer() {
 
 void FrmKokyakuList::MenuWithHandOver() {
     const int row = currentRow();
-    menuWithHandOver(this, [&](const QString& field) { return row >= 0 ? model_->value(row, field) : QVariant(); });
+    menuWithHandOver(this, [&](const QString& field) {
+        return row >= 0 ? model_->value(row, field) : QVariant();
+    });
 }
 
 void FrmKokyakuList::Back() {

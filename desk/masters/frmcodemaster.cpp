@@ -1,16 +1,17 @@
 #include "masters/frmcodemaster.h"
 
-#include "ui/accessible.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/startup.h"
 #include "masters/codegrid.h"
 #include "masters/codetable.h"
-#include "core/db/database.h"
-#include "ui/fkeyrow.h"
 #include "masters/hint.h"
-#include "core/lookups.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
 #include "ui/screens.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,11 +32,11 @@ core::db::Database& workDb() {
     return *core::workDb();
 }
 
+// The screen's buttons are a little larger than most.
+constexpr QSize kButtonSize{72, 30};
+
 vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(72, 30);
-    return b;
+    return ui::commandButton(name, caption, parent, kButtonSize);
 }
 
 } // namespace
@@ -67,9 +68,7 @@ void FrmCodeMaster::build() {
 
     auto* top = new QHBoxLayout;
     auto* kindLabel = new QLabel(QStringLiteral("区分"), this);
-    cmb区分_ = new QComboBox(this);
-    cmb区分_->setObjectName(QStringLiteral("cmb区分"));
-    cmb区分_->setEditable(false);
+    cmb区分_ = ui::listBox(QStringLiteral("cmb区分"), this, false);
     cmb区分_->setMinimumWidth(160);
     cmb区分_->installEventFilter(this);
     ui::nameByLabel(cmb区分_, kindLabel);
@@ -80,17 +79,13 @@ void FrmCodeMaster::build() {
     top->addWidget(button(QStringLiteral("cmdHint"), QStringLiteral("?"), this));
     root->addLayout(top);
 
-    grid_ = new CodeGrid(this);
-    grid_->setObjectName(QStringLiteral("Gridコードマスタ"));
+    grid_ = ui::named(new CodeGrid(this), QStringLiteral("Gridコードマスタ"));
     ui::nameByLabel(grid_, QStringLiteral("コード表"));
     root->addWidget(grid_, 1);
 
-    lblMsg_ = new QLabel(QStringLiteral("読み込み中です････"), this);
-    lblMsg_->setObjectName(QStringLiteral("lblMsg"));
-    lblMsg_->setFrameShape(QFrame::Box);
+    lblMsg_ =
+        new ui::BusyNotice(QStringLiteral("lblMsg"), QStringLiteral("読み込み中です････"), this);
     lblMsg_->setAutoFillBackground(true);
-    lblMsg_->setAlignment(Qt::AlignCenter);
-    lblMsg_->hide();
     root->addWidget(lblMsg_);
 
     auto* commands = new QHBoxLayout;
@@ -116,8 +111,8 @@ void FrmCodeMaster::build() {
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 
-    auto on = [this](const char* name, auto f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+    auto on = [this](const char* name, std::function<void()> f) {
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { back(); });
     on("cmdメニュー", [this] { toMenu(); });
