@@ -5,20 +5,21 @@
 #include "calldesk/frmcti_p.h"
 #include "core/db/listener.h"
 
-#include "ui/accessible.h"
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
-#include "ui/fkeyrow.h"
-#include "core/handover.h"
-#include "masters/hint.h"
 #include "callerid/intake.h"
 #include "callerid/lineconfig.h"
-#include "ui/screens.h"
 #include "callerid/serialline.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/handover.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
 #include "core/worktablemodel.h"
+#include "masters/hint.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
+#include "ui/screens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,20 +40,10 @@
 namespace desk {
 namespace {
 
+using ui::named;
+
 QLabel* label(const QString& t, QWidget* parent) {
     return new QLabel(t, parent);
-}
-
-template <typename W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(64, 28);
-    return b;
 }
 
 } // namespace
@@ -100,16 +91,12 @@ void FrmCti::build() {
     auto* panel = named(new QFrame(this), QStringLiteral("Cn顧客"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* pg = new QGridLayout(panel);
-    cmb顧客名_ = named(new QComboBox(panel), QStringLiteral("cmb顧客名"));
-    cmb顧客名_->setEditable(true);
-    cmb顧客名_->setInsertPolicy(QComboBox::NoInsert);
+    cmb顧客名_ = ui::listBox(QStringLiteral("cmb顧客名"), panel);
     cmb顧客名_->setMinimumWidth(220);
     // Sized by its text, not by measuring every customer name in its list.
     cmb顧客名_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmb顧客名_->setMinimumContentsLength(20);
-    cmb敬称_ = named(new QComboBox(panel), QStringLiteral("cmb敬称"));
-    cmb敬称_->setEditable(true);
-    cmb敬称_->setInsertPolicy(QComboBox::NoInsert);
+    cmb敬称_ = ui::listBox(QStringLiteral("cmb敬称"), panel);
     txtふりがな_ = named(new QLineEdit(panel), QStringLiteral("txtふりがな"));
     txt郵便番号_ = named(new QLineEdit(panel), QStringLiteral("txt郵便番号"));
     txt住所1_ = named(new QLineEdit(panel), QStringLiteral("txt住所1"));
@@ -129,7 +116,7 @@ void FrmCti::build() {
     pg->addWidget(txtふりがな_, r, 1, 1, 2);
     pg->addWidget(label(QStringLiteral("郵便番号"), panel), ++r, 0);
     pg->addWidget(txt郵便番号_, r, 1);
-    pg->addWidget(button(QStringLiteral("cmd郵便"), QStringLiteral("〒"), panel), r, 2);
+    pg->addWidget(ui::commandButton(QStringLiteral("cmd郵便"), QStringLiteral("〒"), panel), r, 2);
     pg->addWidget(label(QStringLiteral("住 所 １"), panel), ++r, 0);
     pg->addWidget(txt住所1_, r, 1, 1, 2);
     pg->addWidget(label(QStringLiteral("住 所 ２"), panel), ++r, 0);
@@ -139,13 +126,13 @@ void FrmCti::build() {
     pg->addWidget(label(QStringLiteral("メ  モ"), panel), ++r, 0);
     pg->addWidget(txt顧客メモ_, r, 1, 1, 2);
     auto* panelButtons = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd登録", "登録"},
-                        {"cmd削除", "削除"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd顧客参照", "顧客"},
-                        {"cmdHint", "?"}}) {
-        panelButtons->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), panel));
-    }
+    ui::addCommands(panelButtons,
+                    {{"cmd登録", "登録"},
+                     {"cmd削除", "削除"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd顧客参照", "顧客"},
+                     {"cmdHint", "?"}},
+                    panel);
     pg->addLayout(panelButtons, ++r, 0, 1, 3);
 
     // Telephone numbers, inside the panel.
@@ -158,21 +145,20 @@ void FrmCti::build() {
     grid電話番号_->horizontalHeader()->setStretchLastSection(true);
     ng->addWidget(grid電話番号_);
     auto* nb = new QHBoxLayout;
-    nb->addWidget(button(QStringLiteral("cmdTelMov"), QStringLiteral("↓着信番号"), numbers));
-    nb->addWidget(button(QStringLiteral("cmd電話番号行削除"), QStringLiteral("行削除"), numbers));
+    ui::addCommands(nb, {{"cmdTelMov", "↓着信番号"}, {"cmd電話番号行削除", "行削除"}}, numbers);
     ng->addLayout(nb);
     pg->addWidget(numbers, 0, 3, r + 1, 1);
     root->addWidget(panel, 0, 0);
 
     // Screen buttons.
     auto* side = new QVBoxLayout;
-    for (auto [n, c] : {std::pair{"cmdMain", "メイン"},
-                        {"cmd顧客", "顧客"},
-                        {"cmdコード表", "コード表"},
-                        {"cmd着信一覧", "着信一覧"},
-                        {"cmd閉じる", "閉じる"}}) {
-        side->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(side,
+                    {{"cmdMain", "メイン"},
+                     {"cmd顧客", "顧客"},
+                     {"cmdコード表", "コード表"},
+                     {"cmd着信一覧", "着信一覧"},
+                     {"cmd閉じる", "閉じる"}},
+                    this);
     side->addStretch();
     auto* sideBox = new QHBoxLayout;
     sideBox->addStretch();
@@ -192,13 +178,9 @@ void FrmCti::build() {
     fl->addWidget(dt日付_);
     dt時間_ = named(new TimeBox(call), QStringLiteral("dt時間"));
     txtTEL_ = named(new QLineEdit(call), QStringLiteral("txtTEL"));
-    cmb用件1_ = named(new QComboBox(call), QStringLiteral("cmb用件1"));
-    cmb用件2_ = named(new QComboBox(call), QStringLiteral("cmb用件2"));
-    cmb担当_ = named(new QComboBox(call), QStringLiteral("cmb担当"));
-    for (QComboBox* c : {cmb用件1_, cmb用件2_, cmb担当_}) {
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-    }
+    cmb用件1_ = ui::listBox(QStringLiteral("cmb用件1"), call);
+    cmb用件2_ = ui::listBox(QStringLiteral("cmb用件2"), call);
+    cmb担当_ = ui::listBox(QStringLiteral("cmb担当"), call);
     txt用件メモ_ = named(new QLineEdit(call), QStringLiteral("txt用件メモ"));
     chk用件済_ = named(new QCheckBox(QStringLiteral("済"), call), QStringLiteral("Chk用件済"));
     cg->addWidget(label(QStringLiteral("顧客名"), call), 1, 0);
@@ -219,29 +201,28 @@ void FrmCti::build() {
     cg->addWidget(label(QStringLiteral("用件メモ"), call), 6, 0);
     cg->addWidget(txt用件メモ_, 6, 1, 1, 3);
     auto* callButtons = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd着信登録", "登録"},
-                        {"cmd履歴削除", "削除"},
-                        {"cmd着信クリア", "クリア"},
-                        {"cmdMonBef", "◀"},
-                        {"cmdMonNext", "▶"},
-                        {"cmdHintQ1", "?"}}) {
-        callButtons->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), call));
-    }
+    ui::addCommands(callButtons,
+                    {{"cmd着信登録", "登録"},
+                     {"cmd履歴削除", "削除"},
+                     {"cmd着信クリア", "クリア"},
+                     {"cmdMonBef", "◀"},
+                     {"cmdMonNext", "▶"},
+                     {"cmdHintQ1", "?"}},
+                    call);
     cg->addLayout(callButtons, 7, 0, 1, 4);
     root->addWidget(call, 1, 0);
 
     // Incoming-call list.
     auto* list = new QVBoxLayout;
-    grid着信表示_ = named(new QTableView(this), QStringLiteral("Grid着信表示"));
-    grid着信表示_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid着信表示_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The grid has no label beside it; a screen reader entering it should
+    // still say which list it is in.
+    grid着信表示_ = ui::workGrid(QStringLiteral("Grid着信表示"), QStringLiteral("着信表示"), this,
+                                 {.rowHeight = 20});
     grid着信表示_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid着信表示_->verticalHeader()->setDefaultSectionSize(20);
     grid着信表示_->horizontalHeader()->setStretchLastSection(true);
     list->addWidget(grid着信表示_);
     auto* lb = new QHBoxLayout;
-    lb->addWidget(button(QStringLiteral("cmd着信行削除"), QStringLiteral("着信行削除"), this));
-    lb->addWidget(button(QStringLiteral("cmd着信詳細"), QStringLiteral("着信詳細"), this));
+    ui::addCommands(lb, {{"cmd着信行削除", "着信行削除"}, {"cmd着信詳細", "着信詳細"}}, this);
     list->addLayout(lb);
     root->addLayout(list, 1, 1);
 
@@ -249,10 +230,8 @@ void FrmCti::build() {
     ui::nameByLabels(pg);
     ui::nameByLabels(cg);
     ui::nameByLabel(txt顧客コード_, QStringLiteral("顧客コード"));
-    // The grids have no label beside them; a screen reader entering one
-    // should still say which list it is in.
+    // Nor has the numbers' grid.
     ui::nameByLabel(grid電話番号_, QStringLiteral("電話番号"));
-    ui::nameByLabel(grid着信表示_, QStringLiteral("着信表示"));
 
     root->setColumnStretch(0, 3);
     root->setColumnStretch(1, 4);
@@ -303,7 +282,7 @@ void FrmCti::build() {
 
 void FrmCti::connectCommands() {
     auto on = [this](const char* name, std::function<void()> f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmdMain", [this] { openScreen(QStringLiteral("FrmHosyu")); });
     on("cmd顧客", [this] { openScreen(QStringLiteral("FrmKokyakuList")); });

@@ -32,6 +32,7 @@ class WorkTableModel;
 struct CurrentCustomer;
 namespace db {
 class Listener;
+class Recordset;
 }
 } // namespace core
 namespace callerid {
@@ -196,12 +197,17 @@ private:
     // After a refused write: the customer, or the call, as stored now.
     void showStoredCustomer(qint32 code);
     void showStoredCall(const QDateTime& moment);
+    // The call's own fields as logged; the panel now shows that call at
+    // the row's version.
+    void showCallFields(const core::db::Recordset& rs, const QDateTime& moment);
     // The version of the call's log row now (Null without one).
     QVariant logVersion(const QDateTime& moment) const;
     // Whether the incoming-call list carries the calls' versions.
     bool listHasVersions() const;
     core::db::Status reEntryCalls(const QString& name, qint32 code);
     void showCustomer(const core::CurrentCustomer& c);
+    // The customer's own fields beside the code and the name.
+    void showCustomerFields(const core::CurrentCustomer& c);
 
     // A field of the chains: where Enter or Right and Left move the focus.
     struct ChainStep {

@@ -3,17 +3,20 @@
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
 
+#include "calldesk/incomingcalls.h"
+
 #include "core/calllog.h"
 
-#include "core/db/database.h"
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/fold.h"
 #include "core/lookups.h"
+#include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/worktablemodel.h"
+#include "ui/showmsg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +31,15 @@ using core::db::Recordset;
 using Kind = core::db::Recordset::Kind;
 
 namespace desk {
+namespace {
+
+// Null for a log without versions (a data file of the single desk).
+QVariant rowVersion(const Recordset& rs) {
+    return rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
+                                                  : QVariant();
+}
+
+} // namespace
 
 void FrmCti::learnCode(QComboBox* combo, const QString& kind) {
     const QString t = combo->currentText();
@@ -68,18 +80,23 @@ void FrmCti::Clear用件() {
 QVariant FrmCti::logVersion(const QDateTime& moment) const {
     Recordset rs = dataDb().openRecordset(QStringLiteral("select * from 着信履歴 where 日付 = ?"),
                                           Kind::Snapshot, {moment});
-    return rs.isOpen() && !rs.eof() && rs.hasField(core::schema::kRowVersion)
-               ? rs.field(core::schema::kRowVersion)
-               : QVariant();
+    return rs.isOpen() && !rs.eof() ? rowVersion(rs) : QVariant();
 }
 
 bool FrmCti::listHasVersions() const {
-    for (const core::db::FieldDef& f : workDb().tableDef(QStringLiteral("w着信表示")).fields()) {
-        if (core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion)) {
-            return true;
-        }
+    return IncomingCalls(workDb(), dataDb(), core::paths().dataDb).listHasVersions();
+}
+
+void FrmCti::showCallFields(const Recordset& rs, const QDateTime& moment) {
+    cmb用件1_->setEditText(text(rs.field(QStringLiteral("用件1"))));
+    cmb用件2_->setEditText(text(rs.field(QStringLiteral("用件2"))));
+    txt用件メモ_->setText(text(rs.field(QStringLiteral("用件メモ"))));
+    cmb担当_->setEditText(text(rs.field(QStringLiteral("担当"))));
+    if (const QVariant done = rs.field(QStringLiteral("済")); !done.isNull()) {
+        chk用件済_->setChecked(done.toBool());
     }
-    return false;
+    shownCall_ = moment;
+    shownCallVersion_ = rowVersion(rs);
 }
 
 void FrmCti::showStoredCall(const QDateTime& moment) {
@@ -90,19 +107,9 @@ void FrmCti::showStoredCall(const QDateTime& moment) {
         Clear用件();
         return;
     }
-    const QVariant version =
-        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
     lbl顧客名_->setText(text(rs.field(QStringLiteral("名称"))));
     showTel(text(rs.field(QStringLiteral("電話番号"))));
-    cmb用件1_->setEditText(text(rs.field(QStringLiteral("用件1"))));
-    cmb用件2_->setEditText(text(rs.field(QStringLiteral("用件2"))));
-    txt用件メモ_->setText(text(rs.field(QStringLiteral("用件メモ"))));
-    cmb担当_->setEditText(text(rs.field(QStringLiteral("担当"))));
-    if (const QVariant done = rs.field(QStringLiteral("済")); !done.isNull()) {
-        chk用件済_->setChecked(done.toBool());
-    }
-    shownCall_ = moment;
-    shownCallVersion_ = version;
+    showCallFields(rs, moment);
     // The list's row of the call shows it as stored too.
     QVariantList values;
     for (const char* f : {"code", "名称", "電話番号", "担当", "用件1", "用件2", "用件メモ", "済"}) {
@@ -115,8 +122,9 @@ void FrmCti::showStoredCall(const QDateTime& moment) {
                        "where 日付時間 = ?"),
         values);
     if (st && listHasVersions()) {
-        st = workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
-                              {version, moment});
+        st = workDb().execute(
+            QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+            {shownCallVersion_, moment});
     }
     ui::reportFailure(st);
     refreshList();
@@ -347,9 +355,7 @@ void FrmCti::Read着信履歴() {
         copy("用件2", [&](const QString& v) { cmb用件2_->setEditText(v); });
         copy("用件メモ", [&](const QString& v) { txt用件メモ_->setText(v); });
         shownCall_ = *t;
-        shownCallVersion_ = rs.hasField(core::schema::kRowVersion)
-                                ? rs.field(core::schema::kRowVersion)
-                                : QVariant();
+        shownCallVersion_ = rowVersion(rs);
     }
     showPanel(cn着信Msg_, false);
 }
@@ -374,16 +380,7 @@ void FrmCti::Read用件(int dir) {
     dt日付_->setDate(when.date());
     dt時間_->setTime(when.time());
     lbl顧客名_->setText(name);
-    cmb用件1_->setEditText(text(rs.field(QStringLiteral("用件1"))));
-    cmb用件2_->setEditText(text(rs.field(QStringLiteral("用件2"))));
-    txt用件メモ_->setText(text(rs.field(QStringLiteral("用件メモ"))));
-    cmb担当_->setEditText(text(rs.field(QStringLiteral("担当"))));
-    if (const QVariant done = rs.field(QStringLiteral("済")); !done.isNull()) {
-        chk用件済_->setChecked(done.toBool());
-    }
-    shownCall_ = when;
-    shownCallVersion_ =
-        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
+    showCallFields(rs, when);
 }
 
 void FrmCti::Delete用件() {

@@ -3,18 +3,20 @@
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
 
-#include "kanafinder/clsgojuren.h"
-#include "postalfinder/clszipora.h"
-#include "core/db/database.h"
+#include "calldesk/customernumbers.h"
+
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/fold.h"
 #include "core/lookups.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/worktablemodel.h"
+#include "kanafinder/pickcustomer.h"
+#include "postalfinder/clszipora.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -56,13 +58,7 @@ void FrmCti::nameLookup() {
     if (c.code != 0) {
         txt顧客コード_->setText(QString::number(c.code));
         shown_ = {c.code, c.version, {}};
-        txtふりがな_->setText(c.ふりがな);
-        txt住所1_->setText(c.住所1);
-        txt住所2_->setText(c.住所2);
-        txt郵便番号_->setText(c.郵便番号);
-        cmb敬称_->setEditText(c.敬称);
-        txtEmail_->setText(c.Email);
-        txt顧客メモ_->setText(c.顧客メモ);
+        showCustomerFields(c);
     } else {
         txt顧客コード_->setText(QString::number(nextCustomerCode()));
         shown_ = {};
@@ -183,24 +179,11 @@ void FrmCti::Clear顧客情報画面() {
 }
 
 void FrmCti::FindCustomer() {
-    // One finder per use; it opens the files itself by path.
-    ClsGojuren finder;
-    finder.setPcDataFile(core::paths().dataDb);
-    finder.setPcWorkFile(core::paths().workDb);
-    const bool shown = finder.FormShow();
-    // The finder's window has no owner: take the keys back when it is gone.
-    activateWindow();
-    if (!shown) {
-        ui::showNotice(QStringLiteral("顧客参照"), finder.lastError(), core::MsgStyle::Warning);
-        cmb顧客名_->setFocus();
-        return;
-    }
-    finder.SetRetVal();
-    const QString code = finder.pccode();
-    if (!code.isEmpty()) {
+    const std::optional<QString> code = kanafinder::pickCustomer(this);
+    if (code && !code->isEmpty()) {
         Clear顧客情報画面();
         core::CurrentCustomer& c = core::currentCustomer();
-        c.code = code.toInt();
+        c.code = code->toInt();
         core::Read顧客(dataDb(), QStringLiteral("code"));
         // Not found leaves the record as it was: show nothing rather than
         // the previous customer under a wrong code.
@@ -216,6 +199,10 @@ void FrmCti::showCustomer(const core::CurrentCustomer& c) {
     txt顧客コード_->setText(QString::number(c.code));
     shown_ = {c.code, c.version, {}};
     cmb顧客名_->setEditText(c.名称);
+    showCustomerFields(c);
+}
+
+void FrmCti::showCustomerFields(const core::CurrentCustomer& c) {
     txtふりがな_->setText(c.ふりがな);
     txt住所1_->setText(c.住所1);
     txt住所2_->setText(c.住所2);
@@ -253,7 +240,7 @@ FrmCti::Seen FrmCti::seen() const {
 }
 
 QString FrmCti::numberKey(const QString& label, const QString& number) {
-    return label.isEmpty() ? QLatin1Char('\n') + number : core::fold::key(label);
+    return CustomerNumbers::key(label, number);
 }
 
 void FrmCti::showStoredCustomer(qint32 code) {

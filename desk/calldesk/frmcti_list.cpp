@@ -3,6 +3,8 @@
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
 
+#include "calldesk/incomingcalls.h"
+
 #include "core/db/database.h"
 #include "calldesk/datebox.h"
 #include "core/dateformat.h"
@@ -28,6 +30,13 @@ using core::db::Recordset;
 using Kind = core::db::Recordset::Kind;
 
 namespace desk {
+namespace {
+
+IncomingCalls incomingCalls() {
+    return IncomingCalls(workDb(), dataDb(), core::paths().dataDb);
+}
+
+} // namespace
 
 // ------------------------------------------------------------------ the list
 
@@ -105,38 +114,8 @@ void FrmCti::setCurrentListRow(int row) {
 }
 
 void FrmCti::Read着信データ() {
-    core::db::Transaction tx(workDb());
-    core::db::Status st = workDb().execute(QStringLiteral("delete * from w着信表示"));
-    const QString period = core::settings().着信読込;
-    QDate first = QDate::currentDate();
-    if (period == QStringLiteral("３日以内分")) {
-        first = first.addDays(-2);
-    } else if (period == QStringLiteral("１週間以内分")) {
-        first = first.addDays(-6);
-    }
-    // One statement copies the period, newest first, from the log, with
-    // each call's version where both tables keep one.
-    bool versions = listHasVersions();
-    if (versions) {
-        versions = false;
-        for (const core::db::FieldDef& f : dataDb().tableDef(QStringLiteral("着信履歴")).fields()) {
-            versions = versions || core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion);
-        }
-    }
-    if (st) {
-        st = workDb().execute(
-            QStringLiteral(
-                "insert into w着信表示 (日付, code, 日付時間, 時間, 名称, 電話番号, 用件1, 用件2, "
-                "用件メモ, 担当, 済, 新規%2) select DateValue(日付), code, 日付, "
-                "'1899-12-30 ' & substr(日付, 12, 8), 名称, 電話番号, 用件1, 用件2, 用件メモ, 担当, "
-                "済, False%2 from 着信履歴 in '%1' where 日付 > ? order by 日付 DESC;")
-                .arg(QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''")),
-                     versions ? QStringLiteral(", rowversion") : QString()),
-            {QDateTime(first, QTime(0, 0))});
-    }
-    if (st) {
-        st = tx.commit();
-    }
+    const core::db::Status st =
+        incomingCalls().read(core::settings().着信読込, QDate::currentDate());
     if (st) {
         justArrived().clear(); // every row now comes from the log
     }
@@ -174,13 +153,7 @@ void FrmCti::Dsp着信詳細() {
         const bool found = c.code != 0 && core::fold::key(c.名称) == core::fold::key(name);
         txt顧客コード_->setText(QString::number(found ? c.code : 0));
         if (found) {
-            txtふりがな_->setText(c.ふりがな);
-            txt住所1_->setText(c.住所1);
-            txt住所2_->setText(c.住所2);
-            txt郵便番号_->setText(c.郵便番号);
-            cmb敬称_->setEditText(c.敬称);
-            txtEmail_->setText(c.Email);
-            txt顧客メモ_->setText(c.顧客メモ);
+            showCustomerFields(c);
         }
         Read電話番号();
     }
@@ -249,14 +222,8 @@ void FrmCti::LineDelete着信表示() {
                      QStringLiteral("指定された着信履歴"))) {
         return;
     }
-    // A failing step ends the deletion.
-    if (!dataDb().execute(QStringLiteral("delete * from 着信履歴 where 日付 = ? and code = ?"),
-                          {QDateTime(day, time), code})) {
-        return;
-    }
-    if (!workDb().execute(
-            QStringLiteral("delete * from w着信表示 where 日付 = ? and 時間 = ? and code = ?"),
-            {QDateTime(day, QTime(0, 0)), time, code})) {
+    // A failing step ends the deletion, and says why.
+    if (ui::reportFailure(incomingCalls().deleteCall(code, day, time))) {
         return;
     }
     // The call fields now hold the call that came meanwhile.

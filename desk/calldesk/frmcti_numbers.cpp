@@ -3,12 +3,13 @@
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
 
-#include "core/db/database.h"
+#include "calldesk/customernumbers.h"
+
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/paths.h"
-#include "core/schema.h"
-#include "ui/showmsg.h"
 #include "core/worktablemodel.h"
+#include "ui/showmsg.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,10 +18,14 @@
 #include <QTimer>
 #include <functional>
 
-using core::db::Recordset;
-using Kind = core::db::Recordset::Kind;
-
 namespace desk {
+namespace {
+
+CustomerNumbers numbers() {
+    return CustomerNumbers(workDb(), dataDb(), core::paths().dataDb);
+}
+
+} // namespace
 
 // The phone-name column edits with a drop-down over w電話名称 that also
 // takes typed names.
@@ -34,14 +39,8 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setObjectName(QStringLiteral("DD電話名称"));
         combo->setEditable(true);
-        if (core::workDb()) {
-            for (Recordset rs = workDb().openRecordset(QStringLiteral("select * from w電話名称"));
-                 !rs.eof(); rs.moveNext()) {
-                const QString name = text(rs.field(QStringLiteral("sname")));
-                if (!name.isEmpty()) {
-                    combo->addItem(name);
-                }
-            }
+        if (core::workDb() && core::dataDb()) {
+            combo->addItems(numbers().labels());
         }
         return combo;
     }
@@ -94,34 +93,13 @@ void FrmCti::refreshNumbers() {
 // ------------------------------------------------------------------ numbers
 
 void FrmCti::Clear電話番号() {
-    core::db::Transaction tx(workDb());
-    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話番号"));
-    for (int i = 0; st && i < 10; ++i) {
-        st = workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
-    }
-    if (st) {
-        st = tx.commit();
-    }
-    ui::reportFailure(st);
+    ui::reportFailure(numbers().clear());
     refreshNumbers();
 }
 
 void FrmCti::ReadTelName() {
     // The names' pick list is refilled whole or left as it was.
-    core::db::Transaction tx(workDb());
-    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話名称"));
-    if (st) {
-        st = workDb().execute(
-            QStringLiteral(
-                "insert into w電話名称 select sname from コードマスタ in '%1' where kcode = "
-                "'電話名称' order by code;")
-                .arg(
-                    QString(core::paths().dataDb).replace(QLatin1Char('\''), QLatin1String("''"))));
-    }
-    if (st) {
-        st = tx.commit();
-    }
-    ui::reportFailure(st);
+    ui::reportFailure(numbers().readLabels());
 }
 
 void FrmCti::Read電話番号() {
@@ -129,38 +107,13 @@ void FrmCti::Read電話番号() {
     if (name.isEmpty() || txt顧客コード_->text().isEmpty()) {
         return;
     }
-    core::db::Transaction tx(workDb());
-    core::db::Status st = workDb().execute(QStringLiteral("delete * from w電話番号"));
-    int rows = 0;
-    // Every stored number's version is kept, also beyond the ten shown: a
-    // grid row of the same phone name stands for it when stored.
     QHash<QString, QVariant> versions;
-    for (Recordset rs = dataDb().openRecordset(
-             QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
-         st && !rs.eof(); rs.moveNext()) {
-        const QVariant label = rs.field(QStringLiteral("電話名称"));
-        const QVariant number = rs.field(QStringLiteral("電話番号"));
-        versions.insert(numberKey(text(label), text(number)),
-                        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
-                                                               : QVariant());
-        if (rows < 10) {
-            st = workDb().execute(
-                QStringLiteral("insert into w電話番号 (電話名称, 電話番号) values (?, ?)"),
-                {label, number});
-            ++rows;
-        }
-    }
+    const core::db::Status st = numbers().read(name, &versions);
     const qint32 code = txt顧客コード_->text().toInt();
     if (shown_.code != code) {
         shown_ = {code, {}, {}};
     }
     shown_.numbers = versions;
-    for (; st && rows < 10; ++rows) {
-        st = workDb().execute(QStringLiteral("insert into w電話番号 (電話名称) values (null)"));
-    }
-    if (st) {
-        st = tx.commit();
-    }
     ui::reportFailure(st);
     refreshNumbers();
 }
@@ -170,12 +123,7 @@ void FrmCti::Entry電話番号() {
     if (noCustomerCode()) {
         return;
     }
-    std::vector<std::pair<QString, QString>> rows;
-    for (Recordset row = workDb().openRecordset(QStringLiteral("select * from w電話番号"));
-         !row.eof(); row.moveNext()) {
-        rows.emplace_back(text(row.field(QStringLiteral("電話名称"))),
-                          text(row.field(QStringLiteral("電話番号"))));
-    }
+    const CustomerNumbers::Rows rows = numbers().gridRows();
     // The numbers are stored together or not at all.
     core::db::Transaction tx(dataDb());
     core::db::Status st =
@@ -187,85 +135,13 @@ void FrmCti::Entry電話番号() {
 }
 
 QHash<QString, QVariant> FrmCti::numberVersions(const QString& name) {
-    QHash<QString, QVariant> versions;
-    for (Recordset rs = dataDb().openRecordset(
-             QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
-         !rs.eof(); rs.moveNext()) {
-        versions.insert(numberKey(text(rs.field(QStringLiteral("電話名称"))),
-                                  text(rs.field(QStringLiteral("電話番号")))),
-                        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
-                                                               : QVariant());
-    }
-    return versions;
+    return numbers().versions(name);
 }
 
 core::db::Status FrmCti::entryNumbers(qint32 code, const QString& name,
                                       const std::vector<std::pair<QString, QString>>& rows,
                                       int firstNo, const ShownRows* shown) {
-    if (code == 0) {
-        return {};
-    }
-    // Rows this save writes count as shown at the version it leaves them
-    // at: two grid rows of one phone name end as one row, as before.
-    QHash<QString, QVariant> expected;
-    if (shown) {
-        expected = shown->numbers;
-    }
-    int counter = firstNo;
-    for (const auto& [label, number] : rows) {
-        // A withheld or public call's marker is no number of the customer's:
-        // stored, every such call would be taken for this customer.
-        if (number.isEmpty() || callerid::isMarker(number)) {
-            continue;
-        }
-        // A row without a phone name is matched by its number, so that it is
-        // not added again at every registration.
-        Recordset rs =
-            label.isEmpty()
-                ? dataDb().openRecordset(
-                      QStringLiteral("select * from 電話番号 where code = ? and 名称 = ? "
-                                     "and (電話名称 is null or 電話名称 = '') and 電話番号 = ?"),
-                      Kind::Dynaset, {code, name, number})
-                : dataDb().openRecordset(
-                      QStringLiteral(
-                          "select * from 電話番号 where code = ? and 名称 = ? and 電話名称 = ?"),
-                      Kind::Dynaset, {code, name, label});
-        const QString key = numberKey(label, number);
-        const bool wasShown = shown && expected.contains(key);
-        const bool existed = rs.isOpen() && !rs.eof();
-        if (existed) {
-            rs.edit();
-            if (shown) {
-                // A stored row of this name the panel did not show was
-                // added by another desk since: it is not written over.
-                if (!wasShown) {
-                    return core::db::Status(core::db::ErrorKind::Changed, QStringLiteral("他の端末が変更しました"));
-                }
-                rs.expectVersion(expected.value(key));
-            }
-        } else {
-            // A row the panel showed that is gone now was deleted or
-            // renamed by another desk: it does not come back.
-            if (wasShown) {
-                return core::db::Status(core::db::ErrorKind::Changed, QStringLiteral("他の端末が変更しました"));
-            }
-            rs = dataDb().openRecordset(QStringLiteral("電話番号"), Kind::Dynaset);
-            rs.addNew();
-        }
-        rs.setField(QStringLiteral("code"), code);
-        rs.setField(QStringLiteral("no"), counter);
-        rs.setField(QStringLiteral("名称"), name);
-        rs.setField(QStringLiteral("電話名称"), label);
-        rs.setField(QStringLiteral("電話番号"), number);
-        if (core::db::Status st = rs.update(); !st) {
-            return st;
-        }
-        if (shown) {
-            expected.insert(key, existed ? rs.field(core::schema::kRowVersion) : QVariant(0));
-        }
-        ++counter;
-    }
-    return {};
+    return numbers().store(code, name, rows, firstNo, shown ? &shown->numbers : nullptr);
 }
 
 void FrmCti::DeleteLine電話番号() {
@@ -276,10 +152,7 @@ void FrmCti::DeleteLine電話番号() {
                      QStringLiteral("指定された電話番号"))) {
         return;
     }
-    if (!s.name.isEmpty() &&
-        ui::reportFailure(dataDb().execute(
-            QStringLiteral("delete * from 電話番号 where 名称 = ? and 電話番号 = ?"),
-            {s.name, s.gridNumber}))) {
+    if (!s.name.isEmpty() && ui::reportFailure(numbers().deleteStored(s.name, s.gridNumber))) {
         return; // the number stays, in the file and in the grid
     }
     // The grid now shows another caller's numbers: none of them goes.
@@ -288,8 +161,7 @@ void FrmCti::DeleteLine電話番号() {
     }
     // The grid row of a number gone from the file; a work table that
     // refuses shows the row until the grid is next read.
-    (void)workDb().execute(QStringLiteral("delete * from w電話番号 where 電話番号 = ?"),
-                           {s.gridNumber});
+    (void)numbers().deleteGridRow(s.gridNumber);
     refreshNumbers();
 }
 

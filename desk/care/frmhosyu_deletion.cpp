@@ -2,15 +2,14 @@
 
 #include "care/frmhosyu.h"
 
-#include "ui/accessible.h"
-#include "kanafinder/clsgojuren.h"
-#include "core/db/database.h"
 #include "care/deletion.h"
-#include "core/lookups.h"
-#include "core/paths.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "core/startup.h"
+#include "kanafinder/pickcustomer.h"
+#include "ui/accessible.h"
+#include "ui/showmsg.h"
 
 #include <QGridLayout>
 #include <QIntValidator>
@@ -124,27 +123,17 @@ void FrmHosyu::DeleteAllData() {
 }
 
 void FrmHosyu::PickKokyaku() {
-    // One finder per use; it opens the files itself by path.
-    ClsGojuren finder;
-    finder.setPcDataFile(core::paths().dataDb);
-    finder.setPcWorkFile(core::paths().workDb);
-    const bool shown = finder.FormShow();
-    activateWindow(); // the finder's window has no owner
-    if (!shown) {
-        ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("メッセージ"), finder.lastError());
-        txt顧客_->setFocus();
-        return;
-    }
-    finder.SetRetVal();
-    const QString code = finder.pccode();
-    if (!code.isEmpty()) {
+    const std::optional<QString> code = kanafinder::pickCustomer(this, [](const QString& why) {
+        ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("メッセージ"), why);
+    });
+    if (code && !code->isEmpty()) {
         core::CurrentCustomer& record = core::currentCustomer();
-        record.code = code.toInt();
+        record.code = code->toInt();
         core::Read顧客(*core::dataDb(), QStringLiteral("code"), record);
         // A customer gone meanwhile leaves the name empty, so the deletion
         // warns instead of naming the previous customer under this code.
         txt顧客_->setText(record.code != 0 ? record.名称 : QString());
-        txt顧客コード_->setText(code);
+        txt顧客コード_->setText(*code);
     }
     txt顧客_->setFocus();
 }

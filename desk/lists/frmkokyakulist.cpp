@@ -1,22 +1,23 @@
 #include "lists/frmkokyakulist.h"
 
-#include "ui/accessible.h"
-#include "kanafinder/clsgojuren.h"
-#include "ui/fkeyrow.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/handover.h"
-#include "masters/hint.h"
-#include "core/db/jetsql.h"
 #include "core/lookups.h"
 #include "core/pagedtablemodel.h"
 #include "core/paths.h"
-#include "core/schema.h"
-#include "ui/screens.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
-#include "ui/platform.h"
-#include "controls/button/vxcmdbtn.h"
+#include "kanafinder/pickcustomer.h"
+#include "lists/customerlist.h"
 #include "lists/dlgcustomerimport.h"
 #include "lists/dlgexport.h"
+#include "lists/listhandover.h"
+#include "masters/hint.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/platform.h"
+#include "ui/screenkit.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,7 +25,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,16 +34,7 @@
 namespace desk {
 namespace {
 
-template <typename W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = named(new vx::VxCmdBtn(caption, parent), name);
-    b->setMinimumSize(64, 28);
-    return b;
-}
+using ui::named;
 
 const QStringList kFields{"チェック", "code", "名称", "ふりがな", "郵便番号", "住所1", "住所2", "敬称", "Email", "顧客メモ"};
 const QStringList kHeadings{"チェック", "code",    "名　　　　称", "ふりがな", "郵便番号",
@@ -81,27 +72,24 @@ void FrmKokyakuList::build() {
     top->addWidget(label);
     top->addWidget(txtふりがな_);
     top->addStretch();
-    auto* hint = button(QStringLiteral("cmdHint"), QStringLiteral("?"), this);
-    hint->setFixedSize(36, 28);
-    hint->setToolTipText(QStringLiteral("ヒント"));
-    top->addWidget(hint);
+    top->addWidget(ui::hintButton(this));
     root->addLayout(top);
 
     auto* commands = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd戻る", "戻る"},
-                        {"cmdメニュー", "メイン"},
-                        {"cmd顧客参照", "顧客"},
-                        {"cmd読込", "読込"},
-                        {"cmd削除", "削除"},
-                        {"cmd印刷", "印刷"},
-                        {"cmd取込", "取込"},
-                        {"cmd出力", "出力"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd全選択", "全選択"},
-                        {"cmd全解除", "全解除"},
-                        {"cmd閉じる", "閉じる"}}) {
-        commands->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(commands,
+                    {{"cmd戻る", "戻る"},
+                     {"cmdメニュー", "メイン"},
+                     {"cmd顧客参照", "顧客"},
+                     {"cmd読込", "読込"},
+                     {"cmd削除", "削除"},
+                     {"cmd印刷", "印刷"},
+                     {"cmd取込", "取込"},
+                     {"cmd出力", "出力"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd全選択", "全選択"},
+                     {"cmd全解除", "全解除"},
+                     {"cmd閉じる", "閉じる"}},
+                    this);
     commands->addStretch();
     root->addLayout(commands);
 
@@ -121,21 +109,16 @@ void FrmKokyakuList::build() {
         pg->addWidget(opt印刷_[i], 1 + i / 2, i % 2);
     }
     auto* pb = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmdオプション", "オプション"}, {"cmd印刷開始", "印刷"}, {"cmd選択閉じる", "閉じる"}}) {
-        pb->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), frm印刷選択_));
-    }
+    ui::addCommands(
+        pb, {{"cmdオプション", "オプション"}, {"cmd印刷開始", "印刷"}, {"cmd選択閉じる", "閉じる"}},
+        frm印刷選択_);
     pb->addStretch();
     pg->addLayout(pb, 3, 0, 1, 4);
     frm印刷選択_->hide();
     root->addWidget(frm印刷選択_);
 
-    grid明細_ = named(new QTableView(this), QStringLiteral("Grid明細"));
-    grid明細_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid明細_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid明細_->verticalHeader()->setDefaultSectionSize(22);
-    // Rows all have one height: the grid never measures a hundred thousand of them.
-    grid明細_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ui::nameByLabel(grid明細_, QStringLiteral("顧客一覧"));
+    grid明細_ =
+        ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("顧客一覧"), this, {.paged = true});
     root->addWidget(grid明細_, 1);
 
     root->addWidget(new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
@@ -152,7 +135,7 @@ void FrmKokyakuList::build() {
 
 void FrmKokyakuList::connectCommands() {
     auto on = [this](const char* name, std::function<void()> f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { Back(); });
     on("cmdメニュー", [this] { MenuWithHandOver(); });
@@ -185,33 +168,18 @@ void FrmKokyakuList::setCurrentRow(int row) {
     grid明細_->setCurrentIndex(model_->index(row, 0));
 }
 
+CustomerList FrmKokyakuList::list() {
+    return CustomerList(*core::workDb(), *core::dataDb(), core::paths().dataDb);
+}
+
 void FrmKokyakuList::Clear顧客一覧() {
-    ui::reportFailure(core::workDb()->execute(QStringLiteral("delete * from w顧客マスタ")));
+    ui::reportFailure(list().clear());
     model_->refresh();
     txtふりがな_->clear();
 }
 
 void FrmKokyakuList::Read顧客一覧() {
-    core::db::Database& work = *core::workDb();
-    {
-        core::db::Transaction tx(work);
-        core::db::Status st = work.execute(QStringLiteral("delete * from w顧客マスタ"));
-        QString sql = QStringLiteral("insert into w顧客マスタ select * from 顧客マスタ  in ") +
-                      core::jetsql::quoteText(core::paths().dataDb);
-        QVariantList params;
-        // The typed text keeps the layer's wildcards; the '*' makes it a prefix.
-        if (!txtふりがな_->text().isEmpty()) {
-            sql += QStringLiteral(" where ふりがな like ?");
-            params << txtふりがな_->text() + QLatin1Char('*');
-        }
-        if (st) {
-            st = work.execute(sql + QStringLiteral(" order by ふりがな,名称;"), params);
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        ui::reportFailure(st); // undone whole: the list stays as it was
-    }
+    ui::reportFailure(list().read(txtふりがな_->text())); // undone whole: the list stays as it was
     model_->refresh();
     if (model_->rowCount() > 0) {
         setCurrentRow(0);
@@ -220,9 +188,7 @@ void FrmKokyakuList::Read顧客一覧() {
 }
 
 void FrmKokyakuList::OnOff顧客一覧(bool flag) {
-    ui::reportFailure(
-        core::workDb()->execute(QStringLiteral("update w顧客マスタ set チェック = ") +
-                                (flag ? QStringLiteral("True") : QStringLiteral("False"))));
+    ui::reportFailure(list().tickAll(flag));
     const int row = currentRow();
     model_->refresh();
     if (row >= 0 && model_->rowCount() > 0) {
@@ -235,9 +201,7 @@ void FrmKokyakuList::Delete顧客マスタ() {
     if (model_->rowCount() == 0) {
         return;
     }
-    core::db::Database& work = *core::workDb();
-    const bool ticked =
-        work.scalar(QStringLiteral("select count(*) from w顧客マスタ where チェック = True")).toInt() > 0;
+    const bool ticked = list().anyTicked();
     setCurrentRow(0);
     if (!ticked) {
         txtふりがな_->setFocus();
@@ -246,81 +210,23 @@ void FrmKokyakuList::Delete顧客マスタ() {
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("その他確認"), QStringLiteral("指定された顧客"))) {
         return;
     }
-    core::db::Database& data = *core::dataDb();
-    QString changed;
-    bool refused = false;
-    {
-        // Every ticked customer goes, with its numbers, or none of them: by
-        // code, so a nameless one goes too, and with it every customer of
-        // exactly its stored name (never one that differs only in width or
-        // case). Logged calls stay.
-        core::db::Transaction tx(data);
-        core::db::Status st = tx.begun();
-        QList<qint32> tickedCodes;
-        for (core::db::Recordset rs = work.openRecordset(
-                 QStringLiteral("select * from w顧客マスタ where チェック = True"));
-             rs.isOpen() && !rs.eof(); rs.moveNext()) {
-            const QVariant code = rs.field(QStringLiteral("code"));
-            if (code.isNull()) {
-                continue;
-            }
-            tickedCodes << code.toInt();
-            // A customer another desk changed since the list was read is not
-            // deleted with the change unseen: nothing is, and the list shows
-            // it as it now is.
-            if (rs.hasField(core::schema::kRowVersion)) {
-                core::db::Recordset now = data.openRecordset(
-                    QStringLiteral("select * from 顧客マスタ where code = ?"),
-                    core::db::Recordset::Kind::Snapshot, {code});
-                if (now.isOpen() && !now.eof() && now.hasField(core::schema::kRowVersion) &&
-                    now.field(core::schema::kRowVersion).toLongLong() !=
-                        rs.field(core::schema::kRowVersion).toLongLong()) {
-                    changed = now.field(QStringLiteral("名称")).toString();
-                    refused = true;
-                    break;
-                }
-            }
-        }
-        if (refused) {
-            tickedCodes.clear(); // none of them goes
-        }
-        for (qint32 code : core::sameNamedCustomers(data, tickedCodes)) {
-            if (st) {
-                st =
-                    data.execute(QStringLiteral("delete * from 顧客マスタ where code = ?"), {code});
-            }
-            if (st) {
-                st = data.execute(QStringLiteral("delete * from 電話番号 where code = ?"), {code});
-            }
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        ui::reportFailure(st); // none of them went
-    }
-    if (refused) {
-        ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("他端末変更"), changed);
+    const CustomerList::Deletion done = list().deleteTicked();
+    ui::reportFailure(done.status); // none of them went
+    if (done.refused) {
+        ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("他端末変更"), done.changedName);
     }
     Read顧客一覧();
 }
 
 void FrmKokyakuList::FindCustomer() {
-    ClsGojuren finder;
-    finder.setPcDataFile(core::paths().dataDb);
-    finder.setPcWorkFile(core::paths().workDb);
-    if (!finder.FormShow()) {
-        ui::showNotice(QStringLiteral("顧客参照"), finder.lastError(), core::MsgStyle::Warning);
-        return;
-    }
-    finder.SetRetVal();
-    const QString code = finder.pccode();
-    if (code.isEmpty()) {
+    const std::optional<QString> code = kanafinder::pickCustomer(this);
+    if (!code || code->isEmpty()) {
         return;
     }
     // Read into a record of its own: a code that is not found must not leave
     // an earlier customer's name to be looked for.
     core::CurrentCustomer c;
-    c.code = code.toInt();
+    c.code = code->toInt();
     core::Read顧客(*core::dataDb(), QStringLiteral("code"), c);
     if (model_->rowCount() == 0) {
         return;
@@ -337,23 +243,10 @@ void FrmKokyakuList::FindCustomer() {
 }
 
 void FrmKokyakuList::MenuWithHandOver() {
-    core::screenHistory().push(objectName());
     const int row = currentRow();
-    core::HandOver& h = core::handOver();
-    // An earlier, unused hand-over never reaches the desk from here.
-    h.HandOverCode = 0;
-    if (row >= 0) {
-        const QVariant code = model_->value(row, QStringLiteral("code"));
-        if (!code.isNull() && !code.toString().isEmpty()) {
-            h.HandOverCode = code.toInt();
-        }
-        const QVariant name = model_->value(row, QStringLiteral("名称"));
-        if (!name.isNull()) {
-            h.HandOverName = name.toString();
-        }
-    }
-    repaint();
-    ui::Screens::showMainMenu();
+    menuWithHandOver(this, [&](const QString& field) {
+        return row >= 0 ? model_->value(row, field) : QVariant();
+    });
 }
 
 void FrmKokyakuList::Back() {
@@ -389,20 +282,7 @@ void FrmKokyakuList::ImportCustomers() {
 // 出力: the ticked customers, or every customer of the list (of the data
 // file when the list is empty).
 void FrmKokyakuList::ExportCustomers() {
-    auto codes = [] {
-        QList<int> out;
-        for (const char* where : {" where チェック = True", ""}) {
-            auto rs = core::workDb()->openRecordset(
-                QStringLiteral("select code from w顧客マスタ") + QString::fromUtf8(where));
-            for (; !rs.eof(); rs.moveNext()) {
-                out << rs.field(QStringLiteral("code")).toInt();
-            }
-            if (!out.isEmpty()) {
-                break;
-            }
-        }
-        return out;
-    };
+    auto codes = [] { return list().exportCodes(); };
     auto* dlg = new DlgExport(
         QStringLiteral("顧客一覧"), [codes] { return exchange::customerTable(*core::dataDb(), codes()); },
         codes, this);

@@ -20,6 +20,8 @@ class PagedTableModel;
 
 namespace desk {
 
+class CustomerList;
+
 class FrmKokyakuList : public QWidget {
 public:
     explicit FrmKokyakuList(QWidget* parent = nullptr);
@@ -53,8 +55,8 @@ public:
 private:
     void build();
     void connectCommands();
-    // The ticked rows of the list, in its order: what the outputs print.
-    static QString tickedRows();
+    // The list's statements over the files open now.
+    static CustomerList list();
 
     QLineEdit* txtふりがな_;
     QTableView* grid明細_;

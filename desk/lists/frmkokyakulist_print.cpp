@@ -4,6 +4,8 @@
 
 #include "lists/frmkokyakulist.h"
 
+#include "lists/customerlist.h"
+
 #include "lists/report/layout.h"
 #include "lists/report/output.h"
 #include "lists/report/preview.h"
@@ -30,10 +32,6 @@ void output(const report::Document& doc, QWidget* owner, bool print) {
 }
 
 } // namespace
-
-QString FrmKokyakuList::tickedRows() {
-    return QStringLiteral("select * from w顧客マスタ where チェック = True");
-}
 
 void FrmKokyakuList::TogglePrintPanel() {
     frm印刷選択_->setHidden(!frm印刷選択_->isHidden());
@@ -67,7 +65,7 @@ void FrmKokyakuList::StartPrinting() {
 void FrmKokyakuList::SetPrnData(bool print) {
     report::Rows rows;
     QString error;
-    if (!report::readRows(*core::workDb(), tickedRows(), &rows, &error)) {
+    if (!report::readRows(*core::workDb(), CustomerList::tickedRows(), &rows, &error)) {
         return;
     }
     output(report::layOut(Rpt顧客一覧(core::settings().年号, QDate::currentDate()), rows,
@@ -76,7 +74,7 @@ void FrmKokyakuList::SetPrnData(bool print) {
 }
 
 void FrmKokyakuList::ExecTackPrn(bool print) {
-    if (!fillLabelRows(*core::workDb(), tickedRows())) {
+    if (!fillLabelRows(*core::workDb(), CustomerList::tickedRows())) {
         return;
     }
     report::Rows rows;

@@ -1,23 +1,26 @@
 #include "lists/frmtyakusinlist.h"
 
-#include "ui/accessible.h"
-#include "lists/calllistnuisance.h"
-#include "kanafinder/clsgojuren.h"
+#include "lists/calllist.h"
+
 #include "calldesk/datebox.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/dateformat.h"
-#include "ui/fkeyrow.h"
-#include "stats/frmtokei.h"
 #include "core/handover.h"
-#include "masters/hint.h"
 #include "core/lookups.h"
 #include "core/pagedtablemodel.h"
-#include "core/paths.h"
-#include "ui/screens.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
+#include "kanafinder/pickcustomer.h"
+#include "lists/calllistnuisance.h"
 #include "lists/dlgexport.h"
+#include "lists/listhandover.h"
+#include "masters/hint.h"
+#include "stats/frmtokei.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,7 +28,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,34 +37,13 @@
 namespace desk {
 namespace {
 
-template <typename W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
+using ui::named;
 
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = named(new vx::VxCmdBtn(caption, parent), name);
-    b->setMinimumSize(64, 28);
-    return b;
-}
-
+// The lists of the screen are wide enough for a customer's name.
 QComboBox* combo(const QString& name, bool typed, QWidget* parent) {
-    auto* c = named(new QComboBox(parent), name);
-    c->setEditable(typed);
-    if (typed) {
-        c->setInsertPolicy(QComboBox::NoInsert);
-    }
+    auto* c = ui::listBox(name, parent, typed);
     c->setMinimumWidth(160);
     return c;
-}
-
-// A field with its label, named for assistive technology by the label.
-void addField(QGridLayout* g, int row, int col, const QString& caption, QWidget* field,
-              int span = 1) {
-    auto* l = new QLabel(caption, field->parentWidget());
-    g->addWidget(l, row, col);
-    g->addWidget(field, row, col + 1, 1, span);
-    ui::nameByLabel(field, l);
 }
 
 } // namespace
@@ -97,62 +78,44 @@ void FrmTyakusinList::build() {
     dt開始_ = named(new DateBox(this), QStringLiteral("dt開始"));
     dt終了_ = named(new DateBox(this), QStringLiteral("dt終了"));
     cmb担当_ = combo(QStringLiteral("cmb担当"), true, this);
-    addField(top, 0, 0, QStringLiteral("顧客名"), cmb顧客名_, 3);
-    auto* periodLabel = new QLabel(QStringLiteral("期 間"), this);
-    top->addWidget(periodLabel, 1, 0);
-    auto* period = new QHBoxLayout;
-    auto* bef = button(QStringLiteral("cmdMonBef"), QStringLiteral("◀"), this);
+    ui::addField(top, 0, 0, QStringLiteral("顧客名"), cmb顧客名_, 3);
+    // The month steps stand either side of the period.
+    QHBoxLayout* period = ui::addPeriod(top, 1, 0, QStringLiteral("期 間"), dt開始_, dt終了_, 3);
+    auto* bef = ui::commandButton(QStringLiteral("cmdMonBef"), QStringLiteral("◀"), this);
     bef->setToolTipText(QStringLiteral("前月"));
-    auto* next = button(QStringLiteral("cmdMonNext"), QStringLiteral("▶"), this);
+    auto* next = ui::commandButton(QStringLiteral("cmdMonNext"), QStringLiteral("▶"), this);
     next->setToolTipText(QStringLiteral("翌月"));
     bef->setFixedSize(36, 28);
     next->setFixedSize(36, 28);
-    period->addWidget(bef);
-    period->addWidget(dt開始_);
-    period->addWidget(new QLabel(QStringLiteral("～"), this));
-    period->addWidget(dt終了_);
+    period->insertWidget(0, bef);
     period->addWidget(next);
-    top->addLayout(period, 1, 1, 1, 3);
-    ui::nameByLabel(dt開始_, periodLabel);
-    ui::nameByLabel(dt終了_, QStringLiteral("期間 終了"));
-    addField(top, 2, 0, QStringLiteral("担  当"), cmb担当_);
-    auto* hint = button(QStringLiteral("cmdHint"), QStringLiteral("?"), this);
-    hint->setFixedSize(36, 28);
-    top->addWidget(hint, 0, 5);
+    ui::addField(top, 2, 0, QStringLiteral("担  当"), cmb担当_);
+    top->addWidget(ui::hintButton(this), 0, 5);
     top->setColumnStretch(4, 1);
     root->addLayout(top);
 
     auto* commands = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd戻る", "戻る"},
-                        {"cmdメニュー", "メイン"},
-                        {"cmd顧客参照", "顧客"},
-                        {"cmd読込", "読込"},
-                        {"cmd集計条件", "検索条件"},
-                        {"cmd削除", "削除"},
-                        {"cmd印刷", "印刷"},
-                        {"cmd出力", "出力"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd全選択", "全選択"},
-                        {"cmd全解除", "全解除"},
-                        {"cmd統計", "統計"},
-                        {"cmd閉じる", "閉じる"}}) {
-        commands->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(commands,
+                    {{"cmd戻る", "戻る"},
+                     {"cmdメニュー", "メイン"},
+                     {"cmd顧客参照", "顧客"},
+                     {"cmd読込", "読込"},
+                     {"cmd集計条件", "検索条件"},
+                     {"cmd削除", "削除"},
+                     {"cmd印刷", "印刷"},
+                     {"cmd出力", "出力"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd全選択", "全選択"},
+                     {"cmd全解除", "全解除"},
+                     {"cmd統計", "統計"},
+                     {"cmd閉じる", "閉じる"}},
+                    this);
     commands->addStretch();
     root->addLayout(commands);
 
-    // The print panel.
-    selEnt_ = named(new QFrame(this), QStringLiteral("SelEnt"));
-    selEnt_->setFrameShape(QFrame::Box);
-    auto* sl = new QHBoxLayout(selEnt_);
-    int index = 0;
-    for (const char* c : {"ﾌﾟﾚﾋﾞｭｰ", "印刷", "ｷｬﾝｾﾙ"}) {
-        auto* b = button(QStringLiteral("cmd印刷サブ"), QString::fromUtf8(c), selEnt_);
-        b->setProperty("Index", index++);
-        sl->addWidget(b);
-    }
-    sl->addStretch();
-    selEnt_->hide();
+    auto* printChoice = new ui::PrintChoice(this);
+    connect(printChoice, &ui::PrintChoice::chosen, this, [this](bool print) { SetPrnData(print); });
+    selEnt_ = printChoice;
     root->addWidget(selEnt_);
 
     // The search panel.
@@ -169,47 +132,28 @@ void FrmTyakusinList::build() {
     cmb用件2検索_ = combo(QStringLiteral("cmb用件2検索"), true, cn検索条件_);
     txt用件メモ検索_ = named(new QLineEdit(cn検索条件_), QStringLiteral("txt用件メモ検索"));
     cmbチェック検索_ = combo(QStringLiteral("cmbチェック検索"), false, cn検索条件_);
-    addField(sg, 1, 0, QStringLiteral("顧 客 名"), cmb顧客名検索_, 3);
-    auto* sPeriodLabel = new QLabel(QStringLiteral("期　　 間"), cn検索条件_);
-    sg->addWidget(sPeriodLabel, 2, 0);
-    auto* sPeriod = new QHBoxLayout;
-    sPeriod->addWidget(dt開始検索_);
-    sPeriod->addWidget(new QLabel(QStringLiteral("～"), cn検索条件_));
-    sPeriod->addWidget(dt終了検索_);
-    sPeriod->addStretch();
-    sg->addLayout(sPeriod, 2, 1, 1, 3);
-    ui::nameByLabel(dt開始検索_, sPeriodLabel);
-    ui::nameByLabel(dt終了検索_, QStringLiteral("期間 終了"));
-    addField(sg, 3, 0, QStringLiteral("担  当"), cmb担当検索_);
-    addField(sg, 3, 2, QStringLiteral("チェック"), cmbチェック検索_);
-    addField(sg, 4, 0, QStringLiteral("用 件 １"), cmb用件1検索_);
-    addField(sg, 4, 2, QStringLiteral("用 件 2"), cmb用件2検索_);
-    addField(sg, 5, 0, QStringLiteral("用件メモ"), txt用件メモ検索_, 3);
+    ui::addField(sg, 1, 0, QStringLiteral("顧 客 名"), cmb顧客名検索_, 3);
+    ui::addPeriod(sg, 2, 0, QStringLiteral("期　　 間"), dt開始検索_, dt終了検索_, 3)->addStretch();
+    ui::addField(sg, 3, 0, QStringLiteral("担  当"), cmb担当検索_);
+    ui::addField(sg, 3, 2, QStringLiteral("チェック"), cmbチェック検索_);
+    ui::addField(sg, 4, 0, QStringLiteral("用 件 １"), cmb用件1検索_);
+    ui::addField(sg, 4, 2, QStringLiteral("用 件 2"), cmb用件2検索_);
+    ui::addField(sg, 5, 0, QStringLiteral("用件メモ"), txt用件メモ検索_, 3);
     auto* sb = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd読込検索", "読込"},
-                        {"cmdクリア検索", "クリア"},
-                        {"cmd閉じる検索", "閉じる"}}) {
-        sb->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), cn検索条件_));
-    }
+    ui::addCommands(
+        sb, {{"cmd読込検索", "読込"}, {"cmdクリア検索", "クリア"}, {"cmd閉じる検索", "閉じる"}},
+        cn検索条件_);
     sb->addStretch();
     sg->addLayout(sb, 6, 0, 1, 4);
     cn検索条件_->hide();
     root->addWidget(cn検索条件_);
 
     lblMsg_ =
-        named(new QLabel(QStringLiteral("読み込み中です･････"), this), QStringLiteral("lblMsg"));
-    lblMsg_->setAlignment(Qt::AlignCenter);
-    lblMsg_->setFrameShape(QFrame::Box);
-    lblMsg_->hide();
+        new ui::BusyNotice(QStringLiteral("lblMsg"), QStringLiteral("読み込み中です･････"), this);
     root->addWidget(lblMsg_);
 
-    grid明細_ = named(new QTableView(this), QStringLiteral("Grid明細"));
-    grid明細_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid明細_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid明細_->verticalHeader()->setDefaultSectionSize(22);
-    // Rows all have one height: the grid never measures a million of them.
-    grid明細_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ui::nameByLabel(grid明細_, QStringLiteral("着信一覧"));
+    grid明細_ =
+        ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("着信一覧"), this, {.paged = true});
     root->addWidget(grid明細_, 1);
 
     root->addWidget(
@@ -235,7 +179,7 @@ void FrmTyakusinList::build() {
 
 void FrmTyakusinList::connectCommands() {
     auto on = [this](const char* name, std::function<void()> f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { Back(); });
     on("cmdメニュー", [this] { MenuWithHandOver(); });
@@ -274,17 +218,6 @@ void FrmTyakusinList::connectCommands() {
     });
     on("cmdMonBef", [this] { StepMonth(-1); });
     on("cmdMonNext", [this] { StepMonth(1); });
-    for (auto* b : selEnt_->findChildren<vx::VxCmdBtn*>(QStringLiteral("cmd印刷サブ"))) {
-        const int index = b->property("Index").toInt();
-        connect(b, &vx::VxCmdBtn::Click, this, [this, index] {
-            if (index == 0 || index == 1) {
-                selEnt_->hide();
-                SetPrnData(index == 1);
-            } else {
-                selEnt_->hide();
-            }
-        });
-    }
     connect(grid明細_, &QTableView::doubleClicked, this, [this] { MenuWithHandOver(); });
 }
 
@@ -332,7 +265,7 @@ void FrmTyakusinList::FormInit() {
 }
 
 void FrmTyakusinList::Clear着信履歴() {
-    ui::reportFailure(core::workDb()->execute(QStringLiteral("delete * from w着信履歴")));
+    ui::reportFailure(list().clear());
     model_->refresh();
     cmb顧客名_->setEditText(QString());
     cmb担当_->setEditText(QString());
@@ -363,52 +296,30 @@ void fill(QComboBox* box, const QStringList& items, bool keepText) {
     }
 }
 
-QStringList codeList(const QString& kind) {
-    QStringList out;
-    for (core::db::Recordset rs = core::dataDb()->openRecordset(
-             QStringLiteral("select * from コードマスタ where kcode = ? order by cnt,code;"),
-             core::db::Recordset::Kind::Snapshot, {kind});
-         rs.isOpen() && !rs.eof(); rs.moveNext()) {
-        const QVariant v = rs.field(QStringLiteral("sname"));
-        if (!v.isNull()) {
-            out << v.toString();
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 void FrmTyakusinList::SetComb(const QString& kind) {
     if (kind == QStringLiteral("すべて") || kind == QStringLiteral("担当")) {
-        fill(cmb担当_, QStringList{QStringLiteral("なし")} + codeList(QStringLiteral("担当")),
-             true);
+        fill(cmb担当_,
+             QStringList{QStringLiteral("なし")} + list().codeNames(QStringLiteral("担当")), true);
     }
 }
 
 void FrmTyakusinList::SetComb着信一覧(const QString& kind) {
     const bool all = kind == QStringLiteral("すべて");
     if (all || kind == QStringLiteral("担当")) {
-        const QStringList staff = codeList(QStringLiteral("担当"));
+        const QStringList staff = list().codeNames(QStringLiteral("担当"));
         fill(cmb担当_, staff, true);
         fill(cmb担当検索_, staff, false);
     }
     if (all || kind == QStringLiteral("用件1")) {
-        fill(cmb用件1検索_, codeList(QStringLiteral("用件1")), false);
+        fill(cmb用件1検索_, list().codeNames(QStringLiteral("用件1")), false);
     }
     if (all || kind == QStringLiteral("用件2")) {
-        fill(cmb用件2検索_, codeList(QStringLiteral("用件2")), false);
+        fill(cmb用件2検索_, list().codeNames(QStringLiteral("用件2")), false);
     }
     if (all || kind == QStringLiteral("顧客")) {
-        QStringList names;
-        for (core::db::Recordset rs = core::dataDb()->openRecordset(
-                 QStringLiteral("select 名称 from 顧客マスタ order by ふりがな,code;"));
-             rs.isOpen() && !rs.eof(); rs.moveNext()) {
-            const QVariant v = rs.field(QStringLiteral("名称"));
-            if (!v.isNull()) {
-                names << v.toString();
-            }
-        }
+        const QStringList names = list().customerNames();
         fill(cmb顧客名_, names, true);
         fill(cmb顧客名検索_, names, false);
     }
@@ -423,9 +334,7 @@ void FrmTyakusinList::setCurrentRow(int row) {
 }
 
 void FrmTyakusinList::OnOff着信一覧(bool flag) {
-    ui::reportFailure(
-        core::workDb()->execute(QStringLiteral("update w着信履歴 set チェック = ") +
-                                (flag ? QStringLiteral("True") : QStringLiteral("False"))));
+    ui::reportFailure(list().tickAll(flag));
     const int row = currentRow();
     model_->refresh();
     if (row >= 0) {
@@ -445,48 +354,17 @@ void FrmTyakusinList::StepMonth(int months) {
 }
 
 void FrmTyakusinList::MenuWithHandOver() {
-    core::screenHistory().push(objectName());
     const int row = currentRow();
-    core::HandOver& h = core::handOver();
-    // An earlier, unused hand-over never reaches the desk from here, also
-    // when no row is current.
-    h.HandOverCode = 0;
-    if (row >= 0) {
-        const QVariant when = model_->value(row, QStringLiteral("日付時間"));
-        if (!when.isNull()) {
-            h.HandOverCallTime = when.toDateTime();
-        }
-        const QVariant code = model_->value(row, QStringLiteral("code"));
-        if (!code.isNull() && !code.toString().isEmpty()) {
-            h.HandOverCode = code.toInt();
-        }
-        const QVariant name = model_->value(row, QStringLiteral("名称"));
-        if (!name.isNull()) {
-            h.HandOverName = name.toString();
-        }
-    }
-    repaint();
-    ui::Screens::showMainMenu();
+    menuWithHandOver(this, [&](const QString& field) {
+        return row >= 0 ? model_->value(row, field) : QVariant();
+    });
 }
 
 void FrmTyakusinList::FindCustomer() {
-    // One finder per use; it opens the files itself by path.
-    ClsGojuren finder;
-    finder.setPcDataFile(core::paths().dataDb);
-    finder.setPcWorkFile(core::paths().workDb);
-    const bool shown = finder.FormShow();
-    // The finder's window has no owner: take the keys back when it is gone.
-    activateWindow();
-    if (!shown) {
-        ui::showNotice(QStringLiteral("顧客参照"), finder.lastError(), core::MsgStyle::Warning);
-        cmb顧客名_->setFocus();
-        return;
-    }
-    finder.SetRetVal();
-    const QString code = finder.pccode();
-    if (!code.isEmpty()) {
+    const std::optional<QString> code = kanafinder::pickCustomer(this);
+    if (code && !code->isEmpty()) {
         core::CurrentCustomer& c = core::currentCustomer();
-        c.code = code.toInt();
+        c.code = code->toInt();
         core::Read顧客(*core::dataDb(), QStringLiteral("code"));
         // A code that is no longer on file leaves the record's old name
         // behind: put in no name rather than another customer's.
@@ -559,11 +437,7 @@ void FrmTyakusinList::ExportCalls() {
     auto* dlg = new DlgExport(
         QStringLiteral("着信履歴"),
         [] {
-            QList<QDateTime> moments;
-            auto rs = core::workDb()->openRecordset(QStringLiteral("select 日付時間 from w着信履歴"));
-            for (; !rs.eof(); rs.moveNext()) {
-                moments << rs.field(QStringLiteral("日付時間")).toDateTime();
-            }
+            const QList<QDateTime> moments = list().listedMoments();
             return exchange::callTable(*core::dataDb(), moments);
         },
         {}, this);

@@ -26,6 +26,8 @@ class VxCmdBtn;
 
 namespace desk {
 
+class CallList;
+struct CallFilter;
 class DateBox;
 
 class FrmTyakusinList : public QWidget {
@@ -59,6 +61,8 @@ public:
     core::PagedTableModel* listModel() const { return model_; }
     int currentRow() const;
     void setCurrentRow(int row);
+    // The list's statements over the files open now.
+    static CallList list();
     // Today, for the default period; tests fix it.
     static std::function<QDate()>& today();
 
@@ -69,8 +73,8 @@ protected:
 private:
     void build();
     void connectCommands();
-    // Empties the work table and copies the calls of the conditions into it.
-    void readCalls(const QString& where, const QVariantList& params);
+    // Empties the work table and copies the filter's calls into it.
+    void readCalls(const CallFilter& filter);
     void showBusy(bool on);
 
     QComboBox* cmb顧客名_;

@@ -1,17 +1,17 @@
 #include "masters/frmcodemaster.h"
 
-#include "ui/accessible.h"
-#include "masters/codegrid.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/db/database.h"
-#include "core/fold.h"
-#include "ui/fkeyrow.h"
-#include "masters/hint.h"
 #include "core/lookups.h"
-#include "core/schema.h"
+#include "core/startup.h"
+#include "masters/codegrid.h"
+#include "masters/codetable.h"
+#include "masters/hint.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
 #include "ui/screens.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,13 +22,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-using core::db::Recordset;
-using Kind = core::db::Recordset::Kind;
-
 namespace masters {
 namespace {
-
-constexpr int kRows = 99;
 
 core::db::Database& dataDb() {
     return *core::dataDb();
@@ -37,15 +32,11 @@ core::db::Database& workDb() {
     return *core::workDb();
 }
 
-QString text(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
-}
+// The screen's buttons are a little larger than most.
+constexpr QSize kButtonSize{72, 30};
 
 vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(72, 30);
-    return b;
+    return ui::commandButton(name, caption, parent, kButtonSize);
 }
 
 } // namespace
@@ -70,14 +61,14 @@ FrmCodeMaster::FrmCodeMaster(QWidget* parent)
     ui::reportFailure(tx.commit());
 }
 
+FrmCodeMaster::~FrmCodeMaster() = default;
+
 void FrmCodeMaster::build() {
     auto* root = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
     auto* kindLabel = new QLabel(QStringLiteral("区分"), this);
-    cmb区分_ = new QComboBox(this);
-    cmb区分_->setObjectName(QStringLiteral("cmb区分"));
-    cmb区分_->setEditable(false);
+    cmb区分_ = ui::listBox(QStringLiteral("cmb区分"), this, false);
     cmb区分_->setMinimumWidth(160);
     cmb区分_->installEventFilter(this);
     ui::nameByLabel(cmb区分_, kindLabel);
@@ -88,17 +79,13 @@ void FrmCodeMaster::build() {
     top->addWidget(button(QStringLiteral("cmdHint"), QStringLiteral("?"), this));
     root->addLayout(top);
 
-    grid_ = new CodeGrid(this);
-    grid_->setObjectName(QStringLiteral("Gridコードマスタ"));
+    grid_ = ui::named(new CodeGrid(this), QStringLiteral("Gridコードマスタ"));
     ui::nameByLabel(grid_, QStringLiteral("コード表"));
     root->addWidget(grid_, 1);
 
-    lblMsg_ = new QLabel(QStringLiteral("読み込み中です････"), this);
-    lblMsg_->setObjectName(QStringLiteral("lblMsg"));
-    lblMsg_->setFrameShape(QFrame::Box);
+    lblMsg_ =
+        new ui::BusyNotice(QStringLiteral("lblMsg"), QStringLiteral("読み込み中です････"), this);
     lblMsg_->setAutoFillBackground(true);
-    lblMsg_->setAlignment(Qt::AlignCenter);
-    lblMsg_->hide();
     root->addWidget(lblMsg_);
 
     auto* commands = new QHBoxLayout;
@@ -124,8 +111,8 @@ void FrmCodeMaster::build() {
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
 
-    auto on = [this](const char* name, auto f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+    auto on = [this](const char* name, std::function<void()> f) {
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { back(); });
     on("cmdメニュー", [this] { toMenu(); });
@@ -165,6 +152,7 @@ void FrmCodeMaster::FormInit() {
     if (!model_) {
         model_ = new CodeGridModel(workDb(), this);
         grid_->setModel(model_);
+        table_ = std::make_unique<CodeTable>(workDb(), dataDb());
     }
     cmb区分_->clear();
     cmb区分_->addItems(kinds());
@@ -175,19 +163,7 @@ QString FrmCodeMaster::kind() const {
 }
 
 void FrmCodeMaster::Clearコード明細() {
-    {
-        core::db::Transaction tx(workDb());
-        core::db::Status st = workDb().execute(QStringLiteral("delete * from wコードマスタ"));
-        for (int i = 0; st && i < kRows; ++i) {
-            st = workDb().execute(
-                QStringLiteral("insert into wコードマスタ (code, チェック) values (?, False)"),
-                {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))});
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        ui::reportFailure(st);
-    }
+    ui::reportFailure(table_->clear());
     model_->refresh();
 }
 
@@ -198,34 +174,8 @@ void FrmCodeMaster::Readコードマスタ() {
         cmb区分_->setFocus();
         return;
     }
-    // The reset and the load are one unit of work: each commit waits for the disk.
-    core::db::Transaction tx(workDb());
-    Clearコード明細();
     int stored = 0;
-    shownKind_ = k;
-    shownRows_.clear();
-    core::db::Status st;
-    for (Recordset rs = dataDb().openRecordset(
-             QStringLiteral("SELECT * FROM コードマスタ WHERE kcode = ? order by cnt"),
-             Kind::Snapshot, {k});
-         st && !rs.eof(); rs.moveNext()) {
-        ++stored;
-        shownRows_.insert(text(rs.field(QStringLiteral("code"))),
-                          {rs.field(QStringLiteral("sname")), rs.field(QStringLiteral("Cnt")),
-                           rs.hasField(core::schema::kRowVersion)
-                               ? rs.field(core::schema::kRowVersion)
-                               : QVariant()});
-        // A code outside the 99 rows has no row here; it stays in the
-        // table as it is (the save leaves it alone).
-        st = workDb().execute(
-            QStringLiteral("update wコードマスタ set sname = ?, Cnt = ? where code = ?"),
-            {rs.field(QStringLiteral("sname")), rs.field(QStringLiteral("Cnt")),
-             text(rs.field(QStringLiteral("code")))});
-    }
-    if (st) {
-        st = tx.commit();
-    }
-    ui::reportFailure(st);
+    ui::reportFailure(table_->read(k, &stored));
     model_->refresh();
     if (stored > 0) {
         grid_->setCurrentIndex(model_->index(0, ColName));
@@ -242,11 +192,7 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
             cmb区分_->setFocus();
             return false;
         }
-        bool named = false;
-        for (int i = 0; i < model_->rowCount() && !named; ++i) {
-            named = !text(model_->value(i, QStringLiteral("sname"))).isEmpty();
-        }
-        if (!named) {
+        if (!table_->anyNamed()) {
             return false;
         }
         if (!ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("確認"), k)) {
@@ -256,20 +202,18 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
     if (k.isEmpty()) {
         return false;
     }
-    QString error;
-    bool changed = false;
-    const bool stored = storeKind(k, &error, &changed);
-    if (!stored && changed) {
+    const CodeTable::Saved saved = table_->save(k);
+    if (saved.changed) {
         // Nothing was stored; the grid shows the kind as the other desk left it.
         ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"), k);
         Readコードマスタ();
         return false;
     }
-    if (!stored) {
+    if (!saved.ok) {
         // The grid stays as typed, so nothing is lost and the save can be
         // tried again.
         ui::ShowMsg(QStringLiteral("その他"), QStringLiteral("メッセージ"),
-                    k + QStringLiteral(" を登録できませんでした。") + error);
+                    k + QStringLiteral(" を登録できませんでした。") + saved.error);
         return false;
     }
     if (ask) {
@@ -280,98 +224,9 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
     return true;
 }
 
-bool FrmCodeMaster::storeKind(const QString& k, QString* error, bool* changed) {
-    core::db::Database& data = dataDb();
-    // The kind is replaced whole or not at all: a failing row leaves the
-    // stored rows as they were.
-    core::db::Transaction tx(data);
-    if (!tx.active()) {
-        *error = data.lastError();
-        return false;
-    }
-    // Two desks saving a kind at once add a code's row once.
-    if (!data.lockUntilCommit(QStringLiteral("コードマスタ"))) {
-        *error = data.lastError();
-        return false;
-    }
-    Recordset rows =
-        workDb().openRecordset(QStringLiteral("SELECT * FROM wコードマスタ order by 行番号;"));
-    if (!rows.isOpen()) {
-        *error = rows.lastError();
-        return false;
-    }
-    bool versions = false;
-    for (const core::db::FieldDef& f : data.tableDef(QStringLiteral("コードマスタ")).fields()) {
-        versions = versions || core::fold::key(f.name) == core::fold::key(core::schema::kRowVersion);
-    }
-    const bool shownKind = shownKind_ == k;
-    for (; !rows.eof(); rows.moveNext()) {
-        const QString code = text(rows.field(QStringLiteral("code")));
-        if (code.isEmpty()) {
-            continue;
-        }
-        const QVariant sname = rows.field(QStringLiteral("sname"));
-        const QVariant cnt = rows.field(QStringLiteral("Cnt"));
-        const auto shown = shownRows_.constFind(code);
-        const bool wasStored = shown != shownRows_.constEnd();
-        // A row the operator left as read is not written: another desk's
-        // change of it (a name learnt at the desk) stays.
-        if (shownKind && wasStored && text(shown->sname) == text(sname) && shown->cnt == cnt) {
-            continue;
-        }
-        const QVariant now = data.scalar(
-            QStringLiteral("select count(*) from コードマスタ WHERE kcode = ? and code = ?"), {k, code});
-        if (shownKind && !wasStored && now.toInt() > 0 && text(sname).isEmpty() && cnt.isNull()) {
-            continue; // an empty row the grid showed is stored by another desk now
-        }
-        if (shownKind && (now.toInt() > 0) != wasStored) {
-            *changed = true; // added or deleted by another desk since
-            return false;
-        }
-        if (now.toInt() == 0) {
-            if (!data.execute(QStringLiteral("insert into コードマスタ (kcode, code, sname, Cnt) "
-                                             "values (?, ?, ?, ?)"),
-                              {k, code, sname, cnt})) {
-                *error = data.lastError();
-                return false;
-            }
-            continue;
-        }
-        // Only the grid's own codes are written; any other code of the kind
-        // stays as stored. A row changed since it was read is refused.
-        QString sql = QStringLiteral(
-            "update コードマスタ set sname = ?, Cnt = ? WHERE kcode = ? and code = ?");
-        QVariantList params{sname, cnt, k, code};
-        if (shownKind && versions) {
-            if (shown->version.isNull()) {
-                sql += QStringLiteral(" and rowversion is null");
-            } else {
-                sql += QStringLiteral(" and rowversion = ?");
-                params << shown->version;
-            }
-        }
-        if (!data.execute(sql, params)) {
-            *error = data.lastError();
-            return false;
-        }
-        if (data.rowsAffected() == 0) {
-            *changed = true;
-            return false;
-        }
-    }
-    if (!tx.commit()) {
-        *error = data.lastError();
-        return false;
-    }
-    return true;
-}
-
 void FrmCodeMaster::Deleteコードマスタ() {
     grid_->commitPendingEdit();
-    bool ticked = false;
-    for (int i = 0; i < model_->rowCount() && !ticked; ++i) {
-        ticked = model_->value(i, QStringLiteral("チェック")).toBool();
-    }
+    const bool ticked = table_->anyTicked();
     if (model_->rowCount() > 0) {
         grid_->setCurrentIndex(model_->index(
             0, grid_->currentIndex().isValid() ? grid_->currentIndex().column() : ColName));
@@ -384,8 +239,7 @@ void FrmCodeMaster::Deleteコードマスタ() {
                      QStringLiteral("指定されたデータ"))) {
         return;
     }
-    if (ui::reportFailure(workDb().execute(
-            QStringLiteral("update wコードマスタ set sname = NULL  where チェック = True")))) {
+    if (ui::reportFailure(table_->clearTicked())) {
         return;
     }
     Entryコードマスタ(false);

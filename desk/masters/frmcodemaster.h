@@ -3,10 +3,9 @@
 // honorifics that feed every pick list. One kind at a time in a grid of the
 // 99 codes "01" to "99"; saving replaces the kind's rows.
 
-#include <QHash>
 #include <QString>
-#include <QVariant>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -15,11 +14,13 @@ namespace masters {
 
 class CodeGrid;
 class CodeGridModel;
+class CodeTable;
 
 class FrmCodeMaster : public QWidget {
     Q_OBJECT
 public:
     explicit FrmCodeMaster(QWidget* parent = nullptr);
+    ~FrmCodeMaster() override;
 
     // The kinds offered, in the kind box's order.
     static QStringList kinds();
@@ -47,17 +48,9 @@ private:
     void readCommand();
     void clearCommand();
     void closeCommand();
-    // False with *error; *changed when another desk changed a row this
-    // save would write since the grid showed it.
-    bool storeKind(const QString& kind, QString* error, bool* changed);
-
     // The kind's rows as the grid read them: a save writes only the rows
     // the operator changed, and only while they are still as read.
-    struct ShownRow {
-        QVariant sname, cnt, version;
-    };
-    QString shownKind_;
-    QHash<QString, ShownRow> shownRows_; // by code
+    std::unique_ptr<CodeTable> table_;
 
     QComboBox* cmb区分_;
     CodeGrid* grid_;

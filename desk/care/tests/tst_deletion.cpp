@@ -1,7 +1,8 @@
 #include "care/tests/carefixture.h"
 
-#include "kanafinder/clsgojuren.h"
 #include "care/deletion.h"
+#include "core/messages.h"
+#include "kanafinder/clsgojuren.h"
 #include "masters/hint.h"
 
 #include <QApplication>
@@ -194,6 +195,26 @@ private slots:
         if (pick) {
             QCOMPARE(core::currentCustomer().code, 7);
         }
+    }
+
+    // Without its data file the picker shows nothing and the screen's box
+    // names the file; the boxes keep what they held.
+    void thePickerWithoutTheDataFile() {
+        CareFixture f(someData);
+        f.open();
+        f.screen->SetKokyaku("2");
+        const QString named = f.files.cutOff(f.files.paths.dataDb);
+        bool shown = false;
+        ClsGojuren::dialogScript() = [&](QDialog&) { shown = true; };
+        f.click("cmd顧客参照");
+        ClsGojuren::dialogScript() = nullptr;
+        QVERIFY(!shown);
+        const auto asked = ui::MessageBoxes::asked();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(named), qPrintable(asked[0].text));
+        QCOMPARE(asked[0].title, core::catalogueMessage("その他", "メッセージ", named)->title);
+        QCOMPARE(f.text("txt顧客コード"), "2");
+        QCOMPARE(f.text("txt顧客"), "佐藤工務店");
     }
 
     void hintButtonsOpenTheHintWindow() {

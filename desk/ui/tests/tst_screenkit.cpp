@@ -4,15 +4,19 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/button/vxcmdbtn.h"
 #include "ui/accessible.h"
 #include "ui/fkeyrow.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/screenkit.h"
 
 // The pieces every screen is built with: its function-key caption row and
 // the names it gives its controls for assistive technology.
@@ -156,6 +160,198 @@ private slots:
         QVERIFY(shown->accessibleName().isEmpty());
         QVERIFY(done->accessibleName().isEmpty());
         QCOMPARE(QAccessible::queryAccessibleInterface(done)->text(QAccessible::Name), "済");
+    }
+
+    // A field's label stands left of its control in the same row, the
+    // control spans the columns asked for and is announced by the label.
+    void fieldStandsBesideItsLabel() {
+        QWidget screen;
+        auto* form = new QGridLayout(&screen);
+        auto* name = new QLineEdit(&screen);
+        auto* memo = new QLineEdit(&screen);
+        QLabel* nameLabel = ui::addField(form, 0, 0, QStringLiteral("顧客名："), name, 3);
+        ui::addField(form, 1, 2, QStringLiteral("メ  モ"), memo);
+        QCOMPARE(nameLabel->parentWidget(), &screen);
+        QCOMPARE(nameLabel->buddy(), name);
+        QCOMPARE(name->accessibleName(), QStringLiteral("顧客名"));
+        QCOMPARE(memo->accessibleName(), QStringLiteral("メモ"));
+        int row, column, rows, columns;
+        form->getItemPosition(form->indexOf(name), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, columns}), QList<int>({0, 1, 3}));
+        form->getItemPosition(form->indexOf(memo), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, columns}), QList<int>({1, 3, 1}));
+    }
+
+    void commandButtonIsNamedAndSized() {
+        QWidget screen;
+        vx::VxCmdBtn* b =
+            ui::commandButton(QStringLiteral("cmd登録"), QStringLiteral("登録"), &screen);
+        QCOMPARE(b->parentWidget(), &screen);
+        QCOMPARE(b->objectName(), QStringLiteral("cmd登録"));
+        QCOMPARE(b->minimumSize(), ui::kCommandSize);
+        QCOMPARE(ui::commandButton(QStringLiteral("cmd選択"), QStringLiteral("選択"), &screen,
+                                   QSize(72, 30))
+                     ->minimumSize(),
+                 QSize(72, 30));
+        QCOMPARE(screen.findChild<vx::VxCmdBtn*>(QStringLiteral("cmd登録")), b);
+    }
+
+    void gridLooks_data() {
+        QTest::addColumn<bool>("paged");
+        QTest::addColumn<bool>("pickList");
+        QTest::addColumn<bool>("fixedRows");
+        QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("rowHeadings");
+        QTest::newRow("all rows") << false << false << false << true << true;
+        QTest::newRow("paged") << true << false << true << true << true;
+        QTest::newRow("pick list") << false << true << false << false << false;
+    }
+    // Whole rows are picked one at a time in every grid; a paged grid never
+    // sizes its rows one by one, a pick list is only read.
+    void gridLooks() {
+        QFETCH(bool, paged);
+        QFETCH(bool, pickList);
+        QWidget screen;
+        QStandardItemModel model(3, 2);
+        QTableView* grid = ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("顧客一覧"),
+                                        &screen, {paged, pickList, 20});
+        grid->setModel(&model);
+        QCOMPARE(grid->objectName(), QStringLiteral("Grid明細"));
+        QCOMPARE(grid->accessibleName(), QStringLiteral("顧客一覧"));
+        QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(grid->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 20);
+        QTEST(grid->verticalHeader()->sectionResizeMode(0) == QHeaderView::Fixed, "fixedRows");
+        QTEST(grid->editTriggers() != QAbstractItemView::NoEditTriggers, "editable");
+        QTEST(!grid->verticalHeader()->isHidden(), "rowHeadings");
+        QCOMPARE(grid->horizontalHeader()->stretchLastSection(), pickList);
+    }
+
+    // The notice shows only while the read runs, placed before the read
+    // starts, and lies over the widget it is shown over.
+    void busyNoticeShowsWhileShown() {
+        QWidget screen;
+        auto* layout = new QVBoxLayout(&screen);
+        auto* notice = new ui::BusyNotice(QStringLiteral("lblMsg"),
+                                          QStringLiteral("集計中です･････"), &screen);
+        auto* grid = new QTableView(&screen);
+        layout->addWidget(notice);
+        layout->addWidget(grid);
+        screen.resize(400, 300);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(notice->alignment(), Qt::AlignCenter);
+        for (int read = 0; read < 2; ++read) {
+            ui::BusyNotice::Shown shown(notice);
+            QVERIFY(notice->isVisible());
+            // Placed by the layout before the read, not after it.
+            QVERIFY(notice->height() > 0);
+            QVERIFY(notice->geometry().bottom() < grid->geometry().top());
+        }
+        QVERIFY(!notice->isVisible());
+
+        auto* over = new ui::BusyNotice(QStringLiteral("Msg検索中"),
+                                        QStringLiteral("検索中です･･･"), &screen);
+        {
+            ui::BusyNotice::Shown shown(over, grid);
+            QVERIFY(over->isVisible());
+            QCOMPARE(over->geometry().center(), grid->geometry().center());
+        }
+        QVERIFY(!over->isVisible());
+    }
+
+    // The period's end date speaks as the end of the label's period, and the
+    // two dates stand on one line after the label.
+    void periodNamesBothDates_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("fromName");
+        QTest::newRow("one blank") << QStringLiteral("期 間") << QStringLiteral("期間");
+        QTest::newRow("full-width blanks") << QStringLiteral("期　　 間") << QStringLiteral("期間");
+    }
+    void periodNamesBothDates() {
+        QFETCH(QString, caption);
+        QWidget screen;
+        auto* form = new QGridLayout(&screen);
+        auto* from = new QLineEdit(&screen);
+        auto* to = new QLineEdit(&screen);
+        QHBoxLayout* line = ui::addPeriod(form, 2, 0, caption, from, to, 3);
+        QTEST(from->accessibleName(), "fromName");
+        QCOMPARE(to->accessibleName(), QStringLiteral("期間終了"));
+        QCOMPARE(line->count(), 3);
+        QCOMPARE(line->itemAt(0)->widget(), from);
+        QCOMPARE(qobject_cast<QLabel*>(line->itemAt(1)->widget())->text(), QStringLiteral("～"));
+        QCOMPARE(line->itemAt(2)->widget(), to);
+        int row, column, rows, columns;
+        form->getItemPosition(form->indexOf(line), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column, columns}), QList<int>({2, 1, 3}));
+    }
+
+    // A command row's buttons keep the order given and each runs its own
+    // command.
+    void commandRowRunsEachCommand() {
+        QWidget screen;
+        auto* row = new QHBoxLayout(&screen);
+        ui::addCommands(row, {{"cmd戻る", "戻る"}, {"cmd読込", "読込"}, {"cmd閉じる", "閉じる"}},
+                        &screen);
+        QStringList ran;
+        for (const char* name : {"cmd戻る", "cmd読込", "cmd閉じる"}) {
+            ui::onClick(&screen, QString::fromUtf8(name),
+                        [&ran, name] { ran << QString::fromUtf8(name); });
+        }
+        QStringList order;
+        for (int i = 0; i < row->count(); ++i) {
+            order << row->itemAt(i)->widget()->objectName();
+        }
+        QCOMPARE(order, QStringList({"cmd戻る", "cmd読込", "cmd閉じる"}));
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* read = screen.findChild<vx::VxCmdBtn*>(QStringLiteral("cmd読込"));
+        QCOMPARE(read->caption(), QStringLiteral("読込"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        QCOMPARE(ran, QStringList({"cmd読込"}));
+    }
+
+    void listBoxTyping() {
+        QWidget screen;
+        QComboBox* typed = ui::listBox(QStringLiteral("cmb担当"), &screen);
+        QComboBox* picked = ui::listBox(QStringLiteral("cmbチェック"), &screen, false);
+        QCOMPARE(typed->objectName(), QStringLiteral("cmb担当"));
+        QVERIFY(typed->isEditable());
+        // A typed text is kept as typed, never added to the list.
+        QCOMPARE(typed->insertPolicy(), QComboBox::NoInsert);
+        QVERIFY(!picked->isEditable());
+    }
+
+    // Each of the panel's three hides it; only ﾌﾟﾚﾋﾞｭｰ and 印刷 choose.
+    void printChoice_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<bool>>("chosen");
+        QTest::newRow("ﾌﾟﾚﾋﾞｭｰ") << 0 << QList<bool>{false};
+        QTest::newRow("印刷") << 1 << QList<bool>{true};
+        QTest::newRow("ｷｬﾝｾﾙ") << 2 << QList<bool>{};
+    }
+    void printChoice() {
+        QFETCH(int, index);
+        QWidget screen;
+        auto* layout = new QVBoxLayout(&screen);
+        auto* panel = new ui::PrintChoice(&screen);
+        layout->addWidget(panel);
+        QList<bool> chosen;
+        connect(panel, &ui::PrintChoice::chosen, this, [&](bool print) { chosen << print; });
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(!panel->isVisible());
+        panel->show();
+        const auto buttons = panel->findChildren<vx::VxCmdBtn*>(QStringLiteral("cmd印刷サブ"));
+        QCOMPARE(buttons.size(), 3);
+        for (auto* b : buttons) {
+            if (b->property("Index").toInt() == index) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+        }
+        QVERIFY(!panel->isVisible());
+        QTEST(chosen, "chosen");
     }
 };
 
