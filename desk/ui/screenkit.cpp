@@ -21,9 +21,10 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
 
 void addCommands(QBoxLayout* row,
                  std::initializer_list<std::pair<const char*, const char*>> commands,
-                 QWidget* parent) {
+                 QWidget* parent, QSize least) {
     for (const auto& [name, caption] : commands) {
-        row->addWidget(commandButton(QString::fromUtf8(name), QString::fromUtf8(caption), parent));
+        row->addWidget(
+            commandButton(QString::fromUtf8(name), QString::fromUtf8(caption), parent, least));
     }
 }
 

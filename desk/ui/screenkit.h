@@ -30,8 +30,10 @@ template <typename W> W* named(W* widget, const QString& name) {
     return widget;
 }
 
-// The command buttons of a screen's rows share one least size.
+// The command buttons of a screen's rows share one least size; the finders'
+// buttons are wider.
 inline constexpr QSize kCommandSize{64, 28};
+inline constexpr QSize kFinderCommandSize{72, 28};
 
 // A command button named `name` showing `caption`.
 vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget* parent,
@@ -40,7 +42,7 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
 // A row of command buttons, {control name, caption} each, in the order given.
 void addCommands(QBoxLayout* row,
                  std::initializer_list<std::pair<const char*, const char*>> commands,
-                 QWidget* parent);
+                 QWidget* parent, QSize least = kCommandSize);
 
 // Runs `command` when the screen's command button `name` is clicked.
 void onClick(QWidget* screen, const QString& name, std::function<void()> command);
