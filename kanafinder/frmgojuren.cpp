@@ -39,7 +39,7 @@ QString captionOf(int index) {
 }
 
 vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    return ui::commandButton(name, caption, parent, ui::kFinderCommandSize);
+    return ui::commandButton(name, caption, parent, ui::kWideCommandSize);
 }
 
 } // namespace

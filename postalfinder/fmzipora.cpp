@@ -104,7 +104,7 @@ void FmZipora::build() {
                      {"cmdクリア", "クリア"},
                      {"cmd選択", "選択"},
                      {"cmd閉じる", "閉じる"}},
-                    this, ui::kFinderCommandSize);
+                    this, ui::kWideCommandSize);
     fields->addLayout(commands, 3, 2, 2, 2);
 
     msg検索_ = new ui::BusyNotice(QStringLiteral("Msg検索"), QStringLiteral("検索中です････"), this,

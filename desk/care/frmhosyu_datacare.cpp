@@ -4,12 +4,13 @@
 #include "care/frmhosyu.h"
 
 #include "care/datafilecopy.h"
-#include "exchange/jetimport.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/office.h"
 #include "core/paths.h"
+#include "exchange/jetimport.h"
 #include "ui/platform.h"
+#include "ui/screenkit.h"
 #include "ui/showmsg.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,12 +88,9 @@ QWidget* FrmHosyu::buildDataCareTab() {
     tab->setObjectName(QStringLiteral("Tabデータ保守"));
     auto* g = new QGridLayout(tab);
     auto row = [&](int r, const char* button, const char* caption, bool inUse) {
-        auto* b = makeButton(QString::fromUtf8(button), QStringLiteral("実行"), tab);
-        auto* l = new QLabel(QString::fromUtf8(caption), tab);
-        b->setAccessibleName(l->text());
-        b->setEnabled(inUse);
-        g->addWidget(b, r, 1);
-        g->addWidget(l, r, 2);
+        ui::addTextedCommand(g, r, 1, QString::fromUtf8(button), QStringLiteral("実行"),
+                             QString::fromUtf8(caption), 1, ui::kWideCommandSize)
+            ->setEnabled(inUse);
     };
     auto heading = [&](int r, const char* name, const char* caption) {
         auto* l = new QLabel(QString::fromUtf8(caption), tab);
@@ -116,7 +114,8 @@ QWidget* FrmHosyu::buildDataCareTab() {
     fddMsg->setObjectName(QStringLiteral("FddMsg"));
     fddMsg->hide();
     g->addWidget(fddMsg, 5, 0, 1, 3);
-    auto* hint = makeButton(QStringLiteral("cmdHint2"), QStringLiteral("?"), tab);
+    auto* hint = ui::commandButton(QStringLiteral("cmdHint2"), QStringLiteral("?"), tab,
+                                   ui::kWideCommandSize);
     g->addWidget(hint, 6, 2, Qt::AlignRight);
     g->setRowStretch(7, 1);
     g->setColumnStretch(2, 1);
@@ -247,13 +246,17 @@ void FrmHosyu::ReadJetDataFile(const QString& chosen) {
     case exchange::JetOutcome::Refused:
     case exchange::JetOutcome::Failed:
         if (out.copy.result == CopyOutcome::PutBack) {
-            ui::ShowMsg(kCare, QStringLiteral("読込失敗"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("読込失敗"),
+                        chosen + QStringLiteral(": ") + out.detail);
         } else if (out.copy.result == CopyOutcome::NotPutBack) {
-            ui::ShowMsg(kCare, QStringLiteral("復元失敗"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("復元失敗"),
+                        chosen + QStringLiteral(": ") + out.detail);
         } else if (out.copy.result == CopyOutcome::Failed) {
-            ui::ShowMsg(kCare, QStringLiteral("読込中止"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("読込中止"),
+                        chosen + QStringLiteral(": ") + out.detail);
         } else {
-            ui::ShowMsg(kCare, QStringLiteral("変換不可"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("変換不可"),
+                        chosen + QStringLiteral(": ") + out.detail);
         }
         break;
     }

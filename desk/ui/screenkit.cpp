@@ -60,6 +60,16 @@ QLabel* addField(QGridLayout* form, int row, int column, const QString& caption,
     return label;
 }
 
+vx::VxCmdBtn* addTextedCommand(QGridLayout* form, int row, int column, const QString& name,
+                               const QString& caption, const QString& text, int span, QSize least) {
+    auto* b = commandButton(name, caption, form->parentWidget(), least);
+    auto* label = new QLabel(text, form->parentWidget());
+    b->setAccessibleName(label->text());
+    form->addWidget(b, row, column);
+    form->addWidget(label, row, column + 1, 1, span);
+    return b;
+}
+
 QHBoxLayout* addPeriod(QGridLayout* form, int row, int column, const QString& caption,
                        QWidget* from, QWidget* to, int span) {
     auto* label = new QLabel(caption, from->parentWidget());

@@ -30,10 +30,10 @@ template <typename W> W* named(W* widget, const QString& name) {
     return widget;
 }
 
-// The command buttons of a screen's rows share one least size; the finders'
-// buttons are wider.
+// The command buttons of a screen's rows share one least size; the finders' and
+// the maintenance screen's buttons are wider.
 inline constexpr QSize kCommandSize{64, 28};
-inline constexpr QSize kFinderCommandSize{72, 28};
+inline constexpr QSize kWideCommandSize{72, 28};
 
 // A command button named `name` showing `caption`.
 vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget* parent,
@@ -58,6 +58,12 @@ QComboBox* listBox(const QString& name, QWidget* parent, bool typed = true);
 // across `span` columns, announced by the label's text. Returns the label.
 QLabel* addField(QGridLayout* form, int row, int column, const QString& caption, QWidget* control,
                  int span = 1);
+
+// A command announced by the text beside it (a 実行 before what it does): the
+// button at (row, column), the text to its right across `span` columns.
+vx::VxCmdBtn* addTextedCommand(QGridLayout* form, int row, int column, const QString& name,
+                               const QString& caption, const QString& text, int span = 1,
+                               QSize least = kCommandSize);
 
 // A period: the label at (row, column), then `from` ～ `to` on one line
 // across `span` columns; `from` is announced by the label, `to` as its end.

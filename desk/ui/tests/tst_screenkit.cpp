@@ -353,6 +353,27 @@ private slots:
         QVERIFY(!panel->isVisible());
         QTEST(chosen, "chosen");
     }
+
+    // A 実行 button speaks what it does, the text beside it, not its caption.
+    void textedCommandSpeaksItsText() {
+        QWidget screen;
+        auto* form = new QGridLayout(&screen);
+        vx::VxCmdBtn* run =
+            ui::addTextedCommand(form, 1, 0, QStringLiteral("cmd一括削除3"), QStringLiteral("実行"),
+                                 QStringLiteral("コード表を削除する"), 3, ui::kWideCommandSize);
+        QCOMPARE(run->objectName(), QStringLiteral("cmd一括削除3"));
+        QCOMPARE(run->caption(), QStringLiteral("実行"));
+        QCOMPARE(run->accessibleName(), QStringLiteral("コード表を削除する"));
+        QCOMPARE(run->minimumSize(), ui::kWideCommandSize);
+        int row, column, rows, columns;
+        form->getItemPosition(form->indexOf(run), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column}), QList<int>({1, 0}));
+        auto* text = qobject_cast<QLabel*>(form->itemAtPosition(1, 1)->widget());
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("コード表を削除する"));
+        form->getItemPosition(form->indexOf(text), &row, &column, &rows, &columns);
+        QCOMPARE(columns, 3);
+    }
 };
 
 QTEST_MAIN(TestScreenKit)
