@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLayout>
@@ -9,6 +10,7 @@
 
 #include "controls/button/vxcmdbtn.h"
 #include "ui/accessible.h"
+#include "ui/fkeyrow.h"
 
 namespace ui {
 
@@ -26,6 +28,22 @@ void addCommands(QBoxLayout* row,
         row->addWidget(
             commandButton(QString::fromUtf8(name), QString::fromUtf8(caption), parent, least));
     }
+}
+
+vx::VxCmdBtn* addDialogCommands(QBoxLayout* root, QDialog* dialog, const QString& runName,
+                                const QString& runCaption, const QString& closeName) {
+    auto* row = new QHBoxLayout;
+    auto* run = commandButton(runName, runCaption, dialog);
+    auto* close = commandButton(closeName, QStringLiteral("閉じる"), dialog);
+    row->addWidget(run);
+    row->addWidget(close);
+    row->addStretch();
+    root->addLayout(row);
+    root->addWidget(new FunctionKeyRow(
+        {{Qt::Key_F10, runCaption, runName}, {Qt::Key_Escape, QStringLiteral("閉じる"), closeName}},
+        dialog));
+    QObject::connect(close, &vx::VxCmdBtn::Click, dialog, &QDialog::reject);
+    return run;
 }
 
 void onClick(QWidget* screen, const QString& name, std::function<void()> command) {

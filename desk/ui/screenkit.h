@@ -13,6 +13,7 @@
 
 class QBoxLayout;
 class QComboBox;
+class QDialog;
 class QGridLayout;
 class QHBoxLayout;
 class QTableView;
@@ -43,6 +44,11 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
 void addCommands(QBoxLayout* row,
                  std::initializer_list<std::pair<const char*, const char*>> commands,
                  QWidget* parent, QSize least = kCommandSize);
+
+// A dialog's last rows: its command (F10) and 閉じる (Esc, rejects the
+// dialog), then their key captions. Returns the command's button.
+vx::VxCmdBtn* addDialogCommands(QBoxLayout* root, QDialog* dialog, const QString& runName,
+                                const QString& runCaption, const QString& closeName);
 
 // Runs `command` when the screen's command button `name` is clicked.
 void onClick(QWidget* screen, const QString& name, std::function<void()> command);
