@@ -53,6 +53,18 @@ private:
     QProgressDialog dialog_;
 };
 
+// The file dialog of a copy to or from a data file. Copies usually go to a
+// removable disk or a folder of the user's own.
+ui::DialogRecord dataFileDialog(const QString& title, const QString& defaultName) {
+    ui::DialogRecord r;
+    r.title = title;
+    r.filter = kFilter;
+    r.filterIndex = 1;
+    r.defaultName = defaultName;
+    r.initialDir = QDir::homePath();
+    return r;
+}
+
 // Why a file was not read, in the words of the catalogue.
 QString refusalKind(core::db::FileKind kind) {
     using core::db::FileKind;
@@ -123,13 +135,8 @@ QWidget* FrmHosyu::buildDataCareTab() {
 }
 
 void FrmHosyu::SaveDataFileToHdd() {
-    ui::DialogRecord r;
-    r.title = QStringLiteral("ファイルの保存...");
-    r.filter = kFilter;
-    r.filterIndex = 1;
-    r.defaultName = QStringLiteral("RbctiData2K.mdb");
-    // Copies usually go to a removable disk or a folder of the user's own.
-    r.initialDir = QDir::homePath();
+    ui::DialogRecord r = dataFileDialog(QStringLiteral("ファイルの保存..."),
+                                        QStringLiteral("RbctiData2K.mdb"));
     r.confirmOverwrite = false; // asked below, also when the dialog is scripted
     if (!ui::ShowSaveDialog(this, r)) {
         return;
@@ -164,12 +171,8 @@ void FrmHosyu::SaveDataFileToHdd() {
 }
 
 void FrmHosyu::ReadDataFileFromHdd() {
-    ui::DialogRecord r;
-    r.title = QStringLiteral("ファイルの読込...");
-    r.filter = kFilter;
-    r.filterIndex = 1;
-    r.defaultName = QStringLiteral("RbCtiData2K.mdb");
-    r.initialDir = QDir::homePath();
+    ui::DialogRecord r = dataFileDialog(QStringLiteral("ファイルの読込..."),
+                                        QStringLiteral("RbCtiData2K.mdb"));
     if (!ui::ShowOpenDialog(this, r)) {
         return;
     }

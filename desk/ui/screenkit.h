@@ -1,7 +1,8 @@
 #pragma once
 // What every screen is built of, so that a screen file holds only what is its
-// own: named command buttons, labelled fields, the grid over a work table and
-// the busy notice. The function-key caption row is ui::FunctionKeyRow.
+// own: named command buttons and their rows, labelled fields, the grid over a
+// work table, the busy notice and the print panel. The function-key caption
+// row is ui::FunctionKeyRow, the names for assistive technology ui/accessible.h.
 
 #include <QLabel>
 #include <QSize>
