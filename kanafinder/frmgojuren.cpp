@@ -2,14 +2,15 @@
 
 #include "core/office.h"
 
-#include "ui/accessible.h"
-#include "core/db/database.h"
-#include "ui/fkeyrow.h"
-#include "core/fold.h"
-#include "kanafinder/modgojuren.h"
-#include "ui/showmsg.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/fold.h"
 #include "core/worktablemodel.h"
+#include "kanafinder/modgojuren.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
+#include "ui/showmsg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,10 +39,7 @@ QString captionOf(int index) {
 }
 
 vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(72, 28);
-    return b;
+    return ui::commandButton(name, caption, parent, ui::kWideCommandSize);
 }
 
 } // namespace
@@ -95,12 +93,8 @@ void FrmGojuren::build() {
     // Search boxes, with 検索 and the clear button beside them.
     auto* search = new QGridLayout;
     auto box = [&](QLineEdit*& edit, const char* name, const char* caption, int row, int col) {
-        edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromUtf8(name));
-        auto* l = new QLabel(QString::fromUtf8(caption), this);
-        ui::nameByLabel(edit, l);
-        search->addWidget(l, row, col * 2);
-        search->addWidget(edit, row, col * 2 + 1);
+        edit = ui::named(new QLineEdit(this), QString::fromUtf8(name));
+        ui::addField(search, row, col * 2, QString::fromUtf8(caption), edit);
     };
     box(txt電話番号_, "txt電話番号", "電話番号", 0, 0);
     box(txtかな_, "txtかな", "ふりがな", 0, 1);
@@ -140,16 +134,9 @@ void FrmGojuren::build() {
     kanaRow->addStretch();
     root->addLayout(kanaRow);
 
-    grid参照_ = new QTableView(this);
-    grid参照_->setObjectName(QStringLiteral("Grid参照"));
-    grid参照_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid参照_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid参照_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid参照_->verticalHeader()->setDefaultSectionSize(20);
-    grid参照_->verticalHeader()->hide();
-    grid参照_->horizontalHeader()->setStretchLastSection(true);
+    grid参照_ = ui::workGrid(QStringLiteral("Grid参照"), QStringLiteral("顧客一覧"), this,
+                             {.paged = false, .pickList = true, .rowHeight = 20});
     grid参照_->setMinimumHeight(220);
-    ui::nameByLabel(grid参照_, QStringLiteral("顧客一覧"));
     model_ = new core::WorkTableModel(
         *work_, QStringLiteral("w顧客参照"),
         {QStringLiteral("code"), QStringLiteral("名称"), QStringLiteral("住所1")}, {}, this,
@@ -175,13 +162,10 @@ void FrmGojuren::build() {
         this));
 
     // The busy notice lies over the grid while a kana listing runs.
-    msg検索中_ = new QLabel(QStringLiteral("検索中です･･･"), this);
-    msg検索中_->setObjectName(QStringLiteral("Msg検索中"));
-    msg検索中_->setAlignment(Qt::AlignCenter);
-    msg検索中_->setFrameShape(QFrame::Box);
+    msg検索中_ =
+        new ui::BusyNotice(QStringLiteral("Msg検索中"), QStringLiteral("検索中です･･･"), this);
     msg検索中_->setAutoFillBackground(true);
     msg検索中_->setMinimumSize(200, 48);
-    msg検索中_->hide();
 
     connect(cmd検索, &vx::VxCmdBtn::Click, this, [this] { Exec顧客検索(); });
     connect(cmdクリア, &vx::VxCmdBtn::Click, this, [this] {
@@ -223,20 +207,6 @@ void FrmGojuren::refreshGrid() {
     }
 }
 
-void FrmGojuren::showBusy(bool on) {
-    if (!on) {
-        msg検索中_->hide();
-        return;
-    }
-    msg検索中_->adjustSize();
-    const QRect g = grid参照_->geometry();
-    msg検索中_->move(g.center() - msg検索中_->rect().center());
-    msg検索中_->raise();
-    msg検索中_->show();
-    // Painted now: the listing runs before the event loop comes back.
-    msg検索中_->repaint();
-}
-
 void FrmGojuren::Clear顧客参照(bool sw) {
     ui::reportFailure(work_->execute(QStringLiteral("delete * from w顧客参照")));
     refreshGrid();
@@ -263,8 +233,8 @@ void FrmGojuren::ReadSansyo(const QString& ch) {
             params << pattern;
         }
     }
-    showBusy(true);
     {
+        ui::BusyNotice::Shown busy(msg検索中_, grid参照_);
         // One unit of work: the emptied list and its new rows land together.
         core::db::Transaction tx(*work_);
         core::db::Status st = work_->execute(QStringLiteral("delete * from w顧客参照"));
@@ -281,7 +251,6 @@ void FrmGojuren::ReadSansyo(const QString& ch) {
         }
         ui::reportFailure(st); // undone whole: the list stays as it was
     }
-    showBusy(false);
     refreshGrid();
 }
 

@@ -8,7 +8,9 @@
 #include <QList>
 #include <memory>
 
-class QLabel;
+namespace ui {
+class BusyNotice;
+}
 class QLineEdit;
 class QTableView;
 
@@ -54,7 +56,6 @@ private:
     void build();
     void choose();
     void refreshGrid();
-    void showBusy(bool on);
     // The data file's path as a text in a statement, and its customers as
     // the statements name them: "顧客マスタ in '<path>'".
     QString quotedDataFile() const;
@@ -68,7 +69,7 @@ private:
     QLineEdit* txt顧客名_ = nullptr;
     QLineEdit* txt住所1_ = nullptr;
     QTableView* grid参照_ = nullptr;
-    QLabel* msg検索中_ = nullptr;
+    ui::BusyNotice* msg検索中_ = nullptr;
     QString resultCode_;
     bool decided_ = false;
 };

@@ -4,12 +4,13 @@
 
 #include "postalfinder/fmzipora.h"
 
-#include "ui/accessible.h"
-#include "core/db/database.h"
-#include "ui/fkeyrow.h"
-#include "postalfinder/modzipora.h"
-#include "core/office.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/office.h"
+#include "postalfinder/modzipora.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,16 +25,7 @@
 namespace zipora {
 namespace {
 
-template <typename W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = named(new vx::VxCmdBtn(caption, parent), name);
-    b->setMinimumSize(72, 28);
-    return b;
-}
+using ui::named;
 
 bool within(const QWidget* outer, const QWidget* w) {
     return w && (w == outer || outer->isAncestorOf(w));
@@ -75,19 +67,11 @@ void FmZipora::build() {
     auto* fields = new QGridLayout;
     root->addLayout(fields);
 
-    auto addRow = [&](int row, int col, const QString& caption, QWidget* control) {
-        auto* l = new QLabel(caption, this);
-        fields->addWidget(l, row, col);
-        fields->addWidget(control, row, col + 1);
-        ui::nameByLabel(control, l);
-    };
     auto listBox = [&](const QString& name) {
-        auto* c = named(new QComboBox(this), name);
         // Editable, so that a name outside the list (a local area that does
         // not split into a real prefecture) can still be shown; the typed
         // keys themselves never reach the text (see eventFilter).
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
+        auto* c = ui::listBox(name, this);
         c->setMaxVisibleItems(20);
         c->setMinimumWidth(220);
         imeOff(c);
@@ -106,37 +90,31 @@ void FmZipora::build() {
     txt市町村かな_ = named(new QLineEdit(this), QStringLiteral("TXT市町村かな"));
     txt町名かな_ = named(new QLineEdit(this), QStringLiteral("TXT町名かな"));
 
-    addRow(0, 0, QStringLiteral("郵便番号"), txt郵便番号_);
-    addRow(1, 0, QStringLiteral("都道府県"), cmb都道府県_);
-    addRow(2, 0, QStringLiteral("区市町村"), cmb市町村_);
-    addRow(3, 0, QStringLiteral("町　　　名"), cmb町名_);
-    addRow(4, 0, QStringLiteral("番       地"), txt番地_);
-    addRow(1, 2, QStringLiteral("区市町村かな"), txt市町村かな_);
-    addRow(2, 2, QStringLiteral("町名かな"), txt町名かな_);
+    ui::addField(fields, 0, 0, QStringLiteral("郵便番号"), txt郵便番号_);
+    ui::addField(fields, 1, 0, QStringLiteral("都道府県"), cmb都道府県_);
+    ui::addField(fields, 2, 0, QStringLiteral("区市町村"), cmb市町村_);
+    ui::addField(fields, 3, 0, QStringLiteral("町　　　名"), cmb町名_);
+    ui::addField(fields, 4, 0, QStringLiteral("番       地"), txt番地_);
+    ui::addField(fields, 1, 2, QStringLiteral("区市町村かな"), txt市町村かな_);
+    ui::addField(fields, 2, 2, QStringLiteral("町名かな"), txt町名かな_);
 
     auto* commands = new QHBoxLayout;
-    commands->addWidget(button(QStringLiteral("cmd検索"), QStringLiteral("検索"), this));
-    commands->addWidget(button(QStringLiteral("cmdクリア"), QStringLiteral("クリア"), this));
-    commands->addWidget(button(QStringLiteral("cmd選択"), QStringLiteral("選択"), this));
-    commands->addWidget(button(QStringLiteral("cmd閉じる"), QStringLiteral("閉じる"), this));
+    ui::addCommands(commands,
+                    {{"cmd検索", "検索"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd選択", "選択"},
+                     {"cmd閉じる", "閉じる"}},
+                    this, ui::kWideCommandSize);
     fields->addLayout(commands, 3, 2, 2, 2);
 
-    msg検索_ = named(new QLabel(QStringLiteral("検索中です････"), this), QStringLiteral("Msg検索"));
-    msg検索_->setAlignment(Qt::AlignCenter);
-    msg検索_->setFrameShape(QFrame::Panel);
-    msg検索_->hide();
+    msg検索_ = new ui::BusyNotice(QStringLiteral("Msg検索"), QStringLiteral("検索中です････"), this,
+                                  QFrame::Panel);
     root->addWidget(msg検索_);
 
-    grid_ = named(new QTableView(this), QStringLiteral("Grid"));
+    grid_ = ui::workGrid(QStringLiteral("Grid"), QStringLiteral("検索結果"), this,
+                         {.paged = false, .pickList = true});
     grid_->setModel(&model_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setDefaultSectionSize(22);
-    grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setMinimumSize(760, 300);
-    grid_->setAccessibleName(QStringLiteral("検索結果"));
     root->addWidget(grid_, 1);
     // Fixed widths: sizing to contents would measure up to 30001 rows.
     const int widths[ColCount] = {80, 110, 150, 150, 80, 120, 160};
@@ -155,14 +133,10 @@ void FmZipora::build() {
 }
 
 void FmZipora::connectControls() {
-    auto onClick = [this](const char* name, void (FmZipora::*command)()) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this,
-                [this, command] { (this->*command)(); });
-    };
-    onClick("cmd検索", &FmZipora::search);
-    onClick("cmdクリア", &FmZipora::clearAll);
-    onClick("cmd選択", &FmZipora::choose);
-    onClick("cmd閉じる", &FmZipora::closeEmpty);
+    ui::onClick(this, QStringLiteral("cmd検索"), [this] { search(); });
+    ui::onClick(this, QStringLiteral("cmdクリア"), [this] { clearAll(); });
+    ui::onClick(this, QStringLiteral("cmd選択"), [this] { choose(); });
+    ui::onClick(this, QStringLiteral("cmd閉じる"), [this] { closeEmpty(); });
 
     connect(txt郵便番号_, &QLineEdit::returnPressed, this, [this] {
         if (!txt郵便番号_->text().isEmpty()) {

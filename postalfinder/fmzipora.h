@@ -16,7 +16,9 @@
 #include "postalfinder/zipgrid.h"
 
 class QComboBox;
-class QLabel;
+namespace ui {
+class BusyNotice;
+}
 class QLineEdit;
 class QTableView;
 
@@ -110,7 +112,7 @@ private:
     QLineEdit* txt市町村かな_ = nullptr;
     QLineEdit* txt町名かな_ = nullptr;
     QTableView* grid_ = nullptr;
-    QLabel* msg検索_ = nullptr;
+    ui::BusyNotice* msg検索_ = nullptr;
     ZipGridModel model_;
 };
 

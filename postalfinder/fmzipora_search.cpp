@@ -4,6 +4,7 @@
 
 #include "core/db/database.h"
 #include "core/fold.h"
+#include "ui/screenkit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,12 +19,7 @@ bool FmZipora::loadGrid(const QString& sql, const QVariantList& params, ZipColum
                         std::vector<ZipRow>* kept, bool* anyRow) {
     static const char* const kFields[ColCount] = {"番号",   "県かな",     "市町村かな", "町名かな",
                                                   "県漢字", "市町村漢字", "町名漢字"};
-    msg検索_->show();
-    msg検索_->repaint();
-    struct Hide {
-        QLabel* msg;
-        ~Hide() { msg->hide(); }
-    } hide{msg検索_};
+    ui::BusyNotice::Shown busy(msg検索_);
     if (anyRow) {
         *anyRow = false;
     }

@@ -2,15 +2,16 @@
 
 #include "callerid/decoder.h"
 
-#include "ui/accessible.h"
-#include "ui/fkeyrow.h"
-#include "masters/hint.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/lookups.h"
 #include "core/paths.h"
-#include "ui/screens.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
+#include "masters/hint.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
+#include "ui/screens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,13 +21,6 @@
 #include <QVBoxLayout>
 
 namespace care {
-
-vx::VxCmdBtn* makeButton(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(72, 28);
-    return b;
-}
 
 FrmHosyu::FrmHosyu(QWidget* parent)
     : QWidget(parent) {
@@ -50,13 +44,13 @@ FrmHosyu::FrmHosyu(QWidget* parent)
          {Qt::Key_Escape, QStringLiteral("閉じる"), QStringLiteral("cmd閉じる")}},
         this));
     auto* buttons = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd戻る", "戻る"},
-                        {"cmdメニュー", "メイン"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd登録", "登録"},
-                        {"cmd閉じる", "閉じる"}}) {
-        buttons->addWidget(makeButton(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(buttons,
+                    {{"cmd戻る", "戻る"},
+                     {"cmdメニュー", "メイン"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd登録", "登録"},
+                     {"cmd閉じる", "閉じる"}},
+                    this, ui::kWideCommandSize);
     root->addLayout(buttons);
     ui::nameWindow(this);
     connectCommands();
@@ -106,7 +100,7 @@ void FrmHosyu::fillFixedLists() {
 
 void FrmHosyu::connectCommands() {
     auto on = [this](const char* name, std::function<void()> f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { back(); });
     on("cmdメニュー", [this] { toMainMenu(); });

@@ -20,9 +20,6 @@ class QTabWidget;
 namespace core::db {
 class Recordset;
 }
-namespace vx {
-class VxCmdBtn;
-}
 
 namespace care {
 
@@ -137,8 +134,5 @@ private:
     // Info
     QLabel* lblInfo_ = nullptr;
 };
-
-// Helpers the tab files share.
-vx::VxCmdBtn* makeButton(const QString& name, const QString& caption, QWidget* parent);
 
 } // namespace care

@@ -4,12 +4,13 @@
 #include "care/frmhosyu.h"
 
 #include "care/datafilecopy.h"
-#include "exchange/jetimport.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/office.h"
 #include "core/paths.h"
+#include "exchange/jetimport.h"
 #include "ui/platform.h"
+#include "ui/screenkit.h"
 #include "ui/showmsg.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,18 @@ private:
     QProgressDialog dialog_;
 };
 
+// The file dialog of a copy to or from a data file. Copies usually go to a
+// removable disk or a folder of the user's own.
+ui::DialogRecord dataFileDialog(const QString& title, const QString& defaultName) {
+    ui::DialogRecord r;
+    r.title = title;
+    r.filter = kFilter;
+    r.filterIndex = 1;
+    r.defaultName = defaultName;
+    r.initialDir = QDir::homePath();
+    return r;
+}
+
 // Why a file was not read, in the words of the catalogue.
 QString refusalKind(core::db::FileKind kind) {
     using core::db::FileKind;
@@ -87,12 +100,9 @@ QWidget* FrmHosyu::buildDataCareTab() {
     tab->setObjectName(QStringLiteral("Tabデータ保守"));
     auto* g = new QGridLayout(tab);
     auto row = [&](int r, const char* button, const char* caption, bool inUse) {
-        auto* b = makeButton(QString::fromUtf8(button), QStringLiteral("実行"), tab);
-        auto* l = new QLabel(QString::fromUtf8(caption), tab);
-        b->setAccessibleName(l->text());
-        b->setEnabled(inUse);
-        g->addWidget(b, r, 1);
-        g->addWidget(l, r, 2);
+        ui::addTextedCommand(g, r, 1, QString::fromUtf8(button), QStringLiteral("実行"),
+                             QString::fromUtf8(caption), 1, ui::kWideCommandSize)
+            ->setEnabled(inUse);
     };
     auto heading = [&](int r, const char* name, const char* caption) {
         auto* l = new QLabel(QString::fromUtf8(caption), tab);
@@ -116,7 +126,8 @@ QWidget* FrmHosyu::buildDataCareTab() {
     fddMsg->setObjectName(QStringLiteral("FddMsg"));
     fddMsg->hide();
     g->addWidget(fddMsg, 5, 0, 1, 3);
-    auto* hint = makeButton(QStringLiteral("cmdHint2"), QStringLiteral("?"), tab);
+    auto* hint = ui::commandButton(QStringLiteral("cmdHint2"), QStringLiteral("?"), tab,
+                                   ui::kWideCommandSize);
     g->addWidget(hint, 6, 2, Qt::AlignRight);
     g->setRowStretch(7, 1);
     g->setColumnStretch(2, 1);
@@ -124,13 +135,8 @@ QWidget* FrmHosyu::buildDataCareTab() {
 }
 
 void FrmHosyu::SaveDataFileToHdd() {
-    ui::DialogRecord r;
-    r.title = QStringLiteral("ファイルの保存...");
-    r.filter = kFilter;
-    r.filterIndex = 1;
-    r.defaultName = QStringLiteral("RbctiData2K.mdb");
-    // Copies usually go to a removable disk or a folder of the user's own.
-    r.initialDir = QDir::homePath();
+    ui::DialogRecord r = dataFileDialog(QStringLiteral("ファイルの保存..."),
+                                        QStringLiteral("RbctiData2K.mdb"));
     r.confirmOverwrite = false; // asked below, also when the dialog is scripted
     if (!ui::ShowSaveDialog(this, r)) {
         return;
@@ -165,12 +171,8 @@ void FrmHosyu::SaveDataFileToHdd() {
 }
 
 void FrmHosyu::ReadDataFileFromHdd() {
-    ui::DialogRecord r;
-    r.title = QStringLiteral("ファイルの読込...");
-    r.filter = kFilter;
-    r.filterIndex = 1;
-    r.defaultName = QStringLiteral("RbCtiData2K.mdb");
-    r.initialDir = QDir::homePath();
+    ui::DialogRecord r = dataFileDialog(QStringLiteral("ファイルの読込..."),
+                                        QStringLiteral("RbCtiData2K.mdb"));
     if (!ui::ShowOpenDialog(this, r)) {
         return;
     }
@@ -247,13 +249,17 @@ void FrmHosyu::ReadJetDataFile(const QString& chosen) {
     case exchange::JetOutcome::Refused:
     case exchange::JetOutcome::Failed:
         if (out.copy.result == CopyOutcome::PutBack) {
-            ui::ShowMsg(kCare, QStringLiteral("読込失敗"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("読込失敗"),
+                        chosen + QStringLiteral(": ") + out.detail);
         } else if (out.copy.result == CopyOutcome::NotPutBack) {
-            ui::ShowMsg(kCare, QStringLiteral("復元失敗"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("復元失敗"),
+                        chosen + QStringLiteral(": ") + out.detail);
         } else if (out.copy.result == CopyOutcome::Failed) {
-            ui::ShowMsg(kCare, QStringLiteral("読込中止"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("読込中止"),
+                        chosen + QStringLiteral(": ") + out.detail);
         } else {
-            ui::ShowMsg(kCare, QStringLiteral("変換不可"), chosen + QStringLiteral(": ") + out.detail);
+            ui::ShowMsg(kCare, QStringLiteral("変換不可"),
+                        chosen + QStringLiteral(": ") + out.detail);
         }
         break;
     }

@@ -9,6 +9,7 @@
 #include "core/startup.h"
 #include "kanafinder/pickcustomer.h"
 #include "ui/accessible.h"
+#include "ui/screenkit.h"
 #include "ui/showmsg.h"
 
 #include <QGridLayout>
@@ -44,29 +45,24 @@ QWidget* FrmHosyu::buildDeletionTab() {
     auto* g = new QGridLayout(tab);
     int r = 0;
     auto command = [&](const char* button, const char* caption) {
-        auto* l = new QLabel(QString::fromUtf8(caption), tab);
-        auto* b = makeButton(QString::fromUtf8(button), QStringLiteral("実行"), tab);
-        b->setAccessibleName(l->text());
-        g->addWidget(b, r, 0);
-        g->addWidget(l, r, 1, 1, 3);
-        ++r;
+        ui::addTextedCommand(g, r++, 0, QString::fromUtf8(button), QStringLiteral("実行"),
+                             QString::fromUtf8(caption), 3, ui::kWideCommandSize);
     };
     command("cmd一括削除5", "すべてのデータを削除し初期状態に戻す");
     command("cmd一括削除2", "すべての顧客情報と着信履歴を削除する");
     command("cmd一括削除3", "コード表を削除する");
 
-    txt顧客コード_ = new QLineEdit(tab);
-    txt顧客コード_->setObjectName(QStringLiteral("txt顧客コード"));
+    txt顧客コード_ = ui::named(new QLineEdit(tab), QStringLiteral("txt顧客コード"));
     txt顧客コード_->setValidator(
         new QIntValidator(1, std::numeric_limits<qint32>::max(), txt顧客コード_));
     txt顧客コード_->setMaximumWidth(100);
     // The name always follows the code, so the two never disagree.
-    txt顧客_ = new QLineEdit(tab);
-    txt顧客_->setObjectName(QStringLiteral("txt顧客"));
+    txt顧客_ = ui::named(new QLineEdit(tab), QStringLiteral("txt顧客"));
     txt顧客_->setReadOnly(true);
     ui::nameByLabel(txt顧客コード_, QStringLiteral("顧客コード"));
     ui::nameByLabel(txt顧客_, QStringLiteral("顧客名"));
-    auto* pick = makeButton(QStringLiteral("cmd顧客参照"), QStringLiteral("顧客"), tab);
+    auto* pick = ui::commandButton(QStringLiteral("cmd顧客参照"), QStringLiteral("顧客"), tab,
+                                   ui::kWideCommandSize);
     g->addWidget(pick, r, 0);
     g->addWidget(txt顧客コード_, r, 1);
     g->addWidget(txt顧客_, r, 2, 1, 2);
@@ -75,7 +71,8 @@ QWidget* FrmHosyu::buildDeletionTab() {
             [this](const QString& t) { SetKokyaku(t); });
     command("cmd一括削除1", "指定された顧客情報と着信履歴を削除する");
     command("cmd一括削除4", "すべての着信履歴を削除する");
-    auto* hint = makeButton(QStringLiteral("cmdHint4"), QStringLiteral("?"), tab);
+    auto* hint = ui::commandButton(QStringLiteral("cmdHint4"), QStringLiteral("?"), tab,
+                                   ui::kWideCommandSize);
     g->addWidget(hint, r++, 3, Qt::AlignRight);
     g->setRowStretch(r, 1);
     g->setColumnStretch(3, 1);

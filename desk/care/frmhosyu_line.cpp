@@ -6,22 +6,23 @@
 #include "core/office.h"
 #include "core/startup.h"
 
-#include "ui/accessible.h"
-#include "core/db/database.h"
-#include "core/paths.h"
 #include "callerid/serialline.h"
-#include "ui/showmsg.h"
 #include "callerid/sources/modem.h"
 #include "callerid/sources/sippassword.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/screenkit.h"
+#include "ui/showmsg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QIntValidator>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -116,12 +117,8 @@ QWidget* FrmHosyu::buildLineTab() {
     lblPortDevice_->setObjectName(QStringLiteral("lblPortDevice"));
 
     int r = 1;
-    auto labelled = [&](QComboBox* box, const char* caption) {
-        auto* l = new QLabel(QString::fromUtf8(caption), tab);
-        g->addWidget(l, r, 0);
-        g->addWidget(box, r, 1, 1, 2);
-        ui::nameByLabel(box, l);
-        ++r;
+    auto labelled = [&](QWidget* box, const char* caption) {
+        ui::addField(g, r++, 0, QString::fromUtf8(caption), box, 2);
     };
     labelled(cmbTA_, "ターミナルアダプタ");
     labelled(cmbNAdapter_, "ナンバーディスプレイアダプタ");
@@ -138,11 +135,7 @@ QWidget* FrmHosyu::buildLineTab() {
         if (port) {
             e->setValidator(new QIntValidator(0, 65535, e));
         }
-        auto* l = new QLabel(QString::fromUtf8(caption), tab);
-        g->addWidget(l, r, 0);
-        g->addWidget(e, r, 1, 1, 2);
-        ui::nameByLabel(e, l);
-        ++r;
+        labelled(e, caption);
         return e;
     };
     txtモデム初期化_ = field("txtモデム初期化", "モデム初期化コマンド", false);
@@ -166,7 +159,8 @@ QWidget* FrmHosyu::buildLineTab() {
     } else {
         lbl回線サービス_->hide();
     }
-    auto* hint = makeButton(QStringLiteral("cmdHint3"), QStringLiteral("?"), tab);
+    auto* hint = ui::commandButton(QStringLiteral("cmdHint3"), QStringLiteral("?"), tab,
+                                   ui::kWideCommandSize);
     g->addWidget(hint, r++, 3, Qt::AlignRight);
     g->setRowStretch(r, 1);
     g->setColumnStretch(3, 1);
@@ -221,9 +215,8 @@ void FrmHosyu::readLineBoxes(const Recordset& rs) {
 // The password box shows only whether one is kept.
 void FrmHosyu::showPasswordKept() {
     txtSIPパスワード_->clear();
-    txtSIPパスワード_->setPlaceholderText(callerid::hasSipPassword(core::paths().dataDir)
-                                              ? QStringLiteral("(保存済み)")
-                                              : QString());
+    txtSIPパスワード_->setPlaceholderText(
+        callerid::hasSipPassword(core::paths().dataDir) ? QStringLiteral("(保存済み)") : QString());
 }
 
 void FrmHosyu::entryLineBoxes(Recordset& rs) {
@@ -249,7 +242,8 @@ void FrmHosyu::entryLineBoxes(Recordset& rs) {
     rs.setField(QStringLiteral("SIPサーバー"), textOrNull(txtSIPサーバー_));
     rs.setField(QStringLiteral("SIPユーザー"), textOrNull(txtSIPユーザー_));
     rs.setField(QStringLiteral("SIP登録"), chkSIP登録_->isChecked());
-    for (auto [box, field] : {std::pair{txtSIPポート_, "SIPポート"}, {txtSIP待受ポート_, "SIP待受ポート"}}) {
+    for (auto [box, field] :
+         {std::pair{txtSIPポート_, "SIPポート"}, {txtSIP待受ポート_, "SIP待受ポート"}}) {
         rs.setField(QString::fromUtf8(field),
                     box->text().isEmpty() ? QVariant() : QVariant(box->text().toInt()));
     }

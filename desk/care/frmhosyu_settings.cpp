@@ -2,15 +2,16 @@
 
 #include "care/frmhosyu.h"
 
-#include "ui/accessible.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/db/database.h"
 #include "core/paths.h"
-#include "ui/platform.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/accessible.h"
+#include "ui/platform.h"
+#include "ui/screenkit.h"
+#include "ui/showmsg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,18 +62,12 @@ QWidget* FrmHosyu::buildSettingsTab() {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("Tab設定"));
     auto* g = new QGridLayout(tab);
-    auto named = [tab](auto* w, const char* name) {
-        w->setObjectName(QString::fromUtf8(name));
-        return w;
-    };
+    auto named = [](auto* w, const char* name) { return ui::named(w, QString::fromUtf8(name)); };
     auto check = [&](const char* name, const char* caption) {
         return named(new QCheckBox(QString::fromUtf8(caption), tab), name);
     };
     auto labelled = [&](QWidget* control, const char* caption, int row, int col, int span = 1) {
-        auto* l = new QLabel(QString::fromUtf8(caption), tab);
-        g->addWidget(l, row, col);
-        g->addWidget(control, row, col + 1, 1, span);
-        ui::nameByLabel(control, l);
+        ui::addField(g, row, col, QString::fromUtf8(caption), control, span);
     };
 
     cmb年号_ = named(new QComboBox(tab), "cmb年号");
@@ -108,9 +103,11 @@ QWidget* FrmHosyu::buildSettingsTab() {
     g->addWidget(chk迷惑電話無音_, r++, 2, 1, 2);
     labelled(txtWaveFileName_, "サウンドファイル名", r, 0, 2);
     txtWaveFileName_->setMinimumWidth(320);
-    g->addWidget(makeButton(QStringLiteral("cmdWaveFilePath"), QStringLiteral("参照..."), tab), r++,
-                 3, Qt::AlignLeft);
-    auto* hint = makeButton(QStringLiteral("cmdHint1"), QStringLiteral("?"), tab);
+    g->addWidget(ui::commandButton(QStringLiteral("cmdWaveFilePath"), QStringLiteral("参照..."),
+                                   tab, ui::kWideCommandSize),
+                 r++, 3, Qt::AlignLeft);
+    auto* hint = ui::commandButton(QStringLiteral("cmdHint1"), QStringLiteral("?"), tab,
+                                   ui::kWideCommandSize);
     g->addWidget(hint, r++, 3, Qt::AlignRight);
     g->setRowStretch(r, 1);
     g->setColumnStretch(3, 1);
@@ -208,8 +205,8 @@ bool FrmHosyu::Read自社情報() {
     chk迷惑電話無音_->setChecked(text(f("迷惑電話サウンド")) == core::kNuisanceSilent);
     readLineBoxes(rs);
     settingsShown_ = true;
-    settingsVersion_ = rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
-                                                              : QVariant();
+    settingsVersion_ =
+        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
     return true;
 }
 
@@ -273,8 +270,8 @@ void FrmHosyu::Entry自社情報() {
         return;
     }
     settingsShown_ = true;
-    settingsVersion_ = rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion)
-                                                              : QVariant();
+    settingsVersion_ =
+        rs.hasField(core::schema::kRowVersion) ? rs.field(core::schema::kRowVersion) : QVariant();
     rs.close();
     ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("完了"), QStringLiteral("設定"));
     cmb年号_->setFocus();

@@ -1,11 +1,11 @@
 #include "lists/dlgcustomerimport.h"
 
-#include "ui/accessible.h"
-#include "ui/fkeyrow.h"
-#include "ui/platform.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/startup.h"
+#include "ui/accessible.h"
+#include "ui/platform.h"
+#include "ui/screenkit.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,13 +30,6 @@ using exchange::Target;
 // The preview shows this many rows; the counts cover them all.
 constexpr int kShown = 500;
 
-vx::VxCmdBtn* button(const char* name, const char* caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setMinimumSize(64, 28);
-    return b;
-}
-
 QString status(const exchange::Candidate& c) {
     if (!c.error.isEmpty()) {
         return QStringLiteral("エラー: ") + c.error;
@@ -59,24 +52,16 @@ DlgCustomerImport::DlgCustomerImport(QWidget* parent)
     resize(900, 640);
     auto* root = new QVBoxLayout(this);
     auto* form = new QGridLayout;
-    auto* lblFile = new QLabel(QStringLiteral("ファイル"), this);
-    txtFile_ = new QLineEdit(this);
-    txtFile_->setObjectName(QStringLiteral("txtファイル"));
+    txtFile_ = ui::named(new QLineEdit(this), QStringLiteral("txtファイル"));
     txtFile_->setReadOnly(true);
-    ui::nameByLabel(txtFile_, lblFile);
-    form->addWidget(lblFile, 0, 0);
-    form->addWidget(txtFile_, 0, 1);
-    auto* browse = button("cmd参照", "参照", this);
+    ui::addField(form, 0, 0, QStringLiteral("ファイル"), txtFile_);
+    auto* browse = ui::commandButton(QStringLiteral("cmd参照"), QStringLiteral("参照"), this);
     form->addWidget(browse, 0, 2);
-    auto* lblEnc = new QLabel(QStringLiteral("文字コード"), this);
-    cmbEncoding_ = new QComboBox(this);
-    cmbEncoding_->setObjectName(QStringLiteral("cmb文字コード"));
+    cmbEncoding_ = ui::listBox(QStringLiteral("cmb文字コード"), this, false);
     for (Encoding e : {Encoding::Utf8, Encoding::Utf8Bom, Encoding::Cp932}) {
         cmbEncoding_->addItem(exchange::encodingName(e), int(e));
     }
-    ui::nameByLabel(cmbEncoding_, lblEnc);
-    form->addWidget(lblEnc, 1, 0);
-    form->addWidget(cmbEncoding_, 1, 1);
+    ui::addField(form, 1, 0, QStringLiteral("文字コード"), cmbEncoding_);
     root->addLayout(form);
 
     gridColumns_ = new QTableWidget(0, 3, this);
@@ -89,10 +74,10 @@ DlgCustomerImport::DlgCustomerImport(QWidget* parent)
 
     gridPreview_ = new QTableWidget(0, 7, this);
     gridPreview_->setObjectName(QStringLiteral("Grid確認"));
-    gridPreview_->setHorizontalHeaderLabels(
-        {QStringLiteral("行"), QStringLiteral("名称"), QStringLiteral("ふりがな"),
-         QStringLiteral("郵便番号"), QStringLiteral("住所1"), QStringLiteral("電話番号"),
-         QStringLiteral("状態")});
+    gridPreview_->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("名称"),
+                                             QStringLiteral("ふりがな"), QStringLiteral("郵便番号"),
+                                             QStringLiteral("住所1"), QStringLiteral("電話番号"),
+                                             QStringLiteral("状態")});
     gridPreview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui::nameByLabel(gridPreview_, QStringLiteral("取込内容"));
     root->addWidget(gridPreview_, 2);
@@ -103,15 +88,13 @@ DlgCustomerImport::DlgCustomerImport(QWidget* parent)
 
     auto* choices = new QHBoxLayout;
     auto* lblNumbers = new QLabel(QStringLiteral("番号が登録済みの行"), this);
-    cmbNumbers_ = new QComboBox(this);
-    cmbNumbers_->setObjectName(QStringLiteral("cmb番号重複"));
+    cmbNumbers_ = ui::listBox(QStringLiteral("cmb番号重複"), this, false);
     cmbNumbers_->addItem(QStringLiteral("取り込まない"), int(Choice::Skip));
     cmbNumbers_->addItem(QStringLiteral("新しい顧客として追加"), int(Choice::Add));
     cmbNumbers_->addItem(QStringLiteral("番号を既存の顧客に統合"), int(Choice::Merge));
     ui::nameByLabel(cmbNumbers_, lblNumbers);
     auto* lblNames = new QLabel(QStringLiteral("名称が登録済みの行"), this);
-    cmbNames_ = new QComboBox(this);
-    cmbNames_->setObjectName(QStringLiteral("cmb名称重複"));
+    cmbNames_ = ui::listBox(QStringLiteral("cmb名称重複"), this, false);
     // The desk finds customers by name: a name is never stored twice.
     cmbNames_->addItem(QStringLiteral("取り込まない"), int(Choice::Skip));
     cmbNames_->addItem(QStringLiteral("番号を既存の顧客に統合"), int(Choice::Merge));
@@ -123,16 +106,8 @@ DlgCustomerImport::DlgCustomerImport(QWidget* parent)
     choices->addStretch();
     root->addLayout(choices);
 
-    auto* commands = new QHBoxLayout;
-    auto* store = button("cmd取込実行", "取込", this);
-    auto* close = button("cmd取込閉じる", "閉じる", this);
-    commands->addWidget(store);
-    commands->addWidget(close);
-    commands->addStretch();
-    root->addLayout(commands);
-    root->addWidget(new ui::FunctionKeyRow({{Qt::Key_F10, QStringLiteral("取込"), "cmd取込実行"},
-                                            {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd取込閉じる"}},
-                                           this));
+    auto* store = ui::addDialogCommands(root, this, QStringLiteral("cmd取込実行"),
+                                        QStringLiteral("取込"), QStringLiteral("cmd取込閉じる"));
 
     connect(browse, &vx::VxCmdBtn::Click, this, [this] {
         ui::DialogRecord r;
@@ -153,13 +128,13 @@ DlgCustomerImport::DlgCustomerImport(QWidget* parent)
             accept();
         }
     });
-    connect(close, &vx::VxCmdBtn::Click, this, &QDialog::reject);
 }
 
 bool DlgCustomerImport::openFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        ui::ShowMsg(QStringLiteral("取込"), QStringLiteral("読込不可"), path + QStringLiteral(": ") + f.errorString());
+        ui::ShowMsg(QStringLiteral("取込"), QStringLiteral("読込不可"),
+                    path + QStringLiteral(": ") + f.errorString());
         return false;
     }
     path_ = path;
@@ -219,7 +194,8 @@ void DlgCustomerImport::showMapping() {
     for (int c = 0; c < mapping_.size(); ++c) {
         gridColumns_->setItem(c, 0, new QTableWidgetItem(sheet_.headings.value(c)));
         gridColumns_->setItem(
-            c, 1, new QTableWidgetItem(sheet_.rows.isEmpty() ? QString() : sheet_.rows[0].value(c)));
+            c, 1,
+            new QTableWidgetItem(sheet_.rows.isEmpty() ? QString() : sheet_.rows[0].value(c)));
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("cmb取込先"));
         combo->setAccessibleName(QStringLiteral("取込先 %1 列目").arg(c + 1));
@@ -243,19 +219,24 @@ void DlgCustomerImport::showPreview() {
         const auto& c = preview_.rows[r];
         QStringList numbers;
         for (const auto& num : c.customer.numbers) {
-            numbers << (num.first.isEmpty() ? num.second : num.first + QLatin1Char(' ') + num.second);
+            numbers << (num.first.isEmpty() ? num.second
+                                            : num.first + QLatin1Char(' ') + num.second);
         }
-        const QStringList cells{QString::number(c.line), c.customer.name, c.customer.reading,
-                                c.customer.postal, c.customer.address1,
-                                numbers.join(QStringLiteral("、")), status(c)};
+        const QStringList cells{QString::number(c.line),
+                                c.customer.name,
+                                c.customer.reading,
+                                c.customer.postal,
+                                c.customer.address1,
+                                numbers.join(QStringLiteral("、")),
+                                status(c)};
         for (int i = 0; i < cells.size(); ++i) {
             gridPreview_->setItem(r, i, new QTableWidgetItem(cells[i]));
         }
     }
     lblCounts_->setText(QStringLiteral("%1 行: 新規 %2、番号重複 %3、名称重複 %4、エラー %5")
                             .arg(preview_.rows.size())
-                            .arg(preview_.rows.size() - preview_.bad() - preview_.numberDuplicates() -
-                                 preview_.nameDuplicates())
+                            .arg(preview_.rows.size() - preview_.bad() -
+                                 preview_.numberDuplicates() - preview_.nameDuplicates())
                             .arg(preview_.numberDuplicates())
                             .arg(preview_.nameDuplicates())
                             .arg(preview_.bad()));

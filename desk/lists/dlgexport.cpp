@@ -1,11 +1,11 @@
 #include "lists/dlgexport.h"
 
-#include "ui/accessible.h"
-#include "ui/fkeyrow.h"
-#include "ui/platform.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/startup.h"
+#include "ui/accessible.h"
+#include "ui/platform.h"
+#include "ui/screenkit.h"
+#include "ui/showmsg.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -36,24 +36,13 @@ DlgExport::DlgExport(const QString& what, std::function<exchange::ExportTable()>
     }
     opt_[VCard]->setVisible(bool(codes_));
     opt_[Xlsx]->setChecked(true);
-    auto* buttons = new QHBoxLayout;
-    auto* run = new vx::VxCmdBtn(QStringLiteral("出力"), this);
-    run->setObjectName(QStringLiteral("cmd出力実行"));
-    auto* close = new vx::VxCmdBtn(QStringLiteral("閉じる"), this);
-    close->setObjectName(QStringLiteral("cmd出力閉じる"));
-    buttons->addWidget(run);
-    buttons->addWidget(close);
-    buttons->addStretch();
-    root->addLayout(buttons);
-    root->addWidget(new ui::FunctionKeyRow({{Qt::Key_F10, QStringLiteral("出力"), "cmd出力実行"},
-                                            {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd出力閉じる"}},
-                                           this));
+    auto* run = ui::addDialogCommands(root, this, QStringLiteral("cmd出力実行"),
+                                      QStringLiteral("出力"), QStringLiteral("cmd出力閉じる"));
     connect(run, &vx::VxCmdBtn::Click, this, [this] {
         if (Export()) {
             accept();
         }
     });
-    connect(close, &vx::VxCmdBtn::Click, this, &QDialog::reject);
 }
 
 void DlgExport::setFormat(Format f) {
@@ -108,7 +97,8 @@ bool DlgExport::Export() {
         if (ok && lost > 0) {
             // Written, but say which characters Shift_JIS could not hold.
             ui::ShowMsg(QStringLiteral("出力"), QStringLiteral("完了"),
-                        r.path + QStringLiteral(" (Shift_JIS にない %1 文字は ? にしました)").arg(lost));
+                        r.path +
+                            QStringLiteral(" (Shift_JIS にない %1 文字は ? にしました)").arg(lost));
             return true;
         }
         break;

@@ -1,11 +1,12 @@
 #include "masters/hint.h"
 
-#include "ui/accessible.h"
-#include "core/db/database.h"
-#include "ui/fkeyrow.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/startup.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
+#include "ui/showmsg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,18 +26,10 @@ QPointer<Hint>& theWindow() {
 const QString kHint = QStringLiteral("ヒント");
 
 QLabel* keyLabel(const QString& name, const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
+    auto* l = ui::named(new QLabel(text, parent), name);
     l->setFrameShape(QFrame::StyledPanel);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
-}
-
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new vx::VxCmdBtn(caption, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(64, 28);
-    return b;
 }
 
 } // namespace
@@ -96,29 +89,28 @@ Hint::Hint(QWidget* parent)
     keysBox->setColumnStretch(2, 1);
     root->addLayout(keysBox);
 
-    txtContents_ = new QPlainTextEdit(this);
-    txtContents_->setObjectName(QStringLiteral("txtContents"));
+    txtContents_ = ui::named(new QPlainTextEdit(this), QStringLiteral("txtContents"));
     // Read-only until 編集 is pressed, so a stray key press never changes a note.
     txtContents_->setReadOnly(true);
     ui::nameByLabel(txtContents_, kHint);
     root->addWidget(txtContents_, 1);
 
     auto* buttons = new QHBoxLayout;
-    cmd編集_ = button(QStringLiteral("cmd編集"), QStringLiteral("編集"), this);
+    cmd編集_ = ui::commandButton(QStringLiteral("cmd編集"), QStringLiteral("編集"), this);
     cmd編集_->setBackColor(normalColor());
     buttons->addWidget(cmd編集_);
-    for (auto [n, c] : {std::pair{"cmd登録", "登録"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd削除", "削除"},
-                        {"cmd閉じる", "閉じる"}}) {
-        buttons->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(buttons,
+                    {{"cmd登録", "登録"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd削除", "削除"},
+                     {"cmd閉じる", "閉じる"}},
+                    this);
     root->addLayout(buttons);
     root->addWidget(new ui::FunctionKeyRow(
         {{Qt::Key_Escape, QStringLiteral("閉じる"), QStringLiteral("cmd閉じる")}}, this));
 
-    auto on = [this](const char* name, auto f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+    auto on = [this](const char* name, std::function<void()> f) {
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd編集", [this] { toggleEdit(); });
     on("cmd登録", [this] { save(); });

@@ -1,20 +1,21 @@
 #include "stats/frmtokei.h"
 
-#include "ui/accessible.h"
-#include "stats/charts.h"
 #include "calldesk/datebox.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/dateformat.h"
-#include "ui/fkeyrow.h"
-#include "masters/hint.h"
 #include "core/lookups.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "lists/report/output.h"
 #include "lists/report/preview.h"
+#include "masters/hint.h"
+#include "stats/charts.h"
 #include "stats/rpttokei.h"
+#include "ui/accessible.h"
+#include "ui/fkeyrow.h"
+#include "ui/screenkit.h"
 #include "ui/screens.h"
-#include "core/settings.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QChart>
 #include <QChartView>
@@ -36,21 +37,10 @@
 namespace stats {
 namespace {
 
-template <typename W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-vx::VxCmdBtn* button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = named(new vx::VxCmdBtn(caption, parent), name);
-    b->setMinimumSize(64, 28);
-    return b;
-}
+using ui::named;
 
 QComboBox* combo(const QString& name, QWidget* parent) {
-    auto* c = named(new QComboBox(parent), name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
+    auto* c = ui::listBox(name, parent);
     c->setMinimumWidth(140);
     return c;
 }
@@ -95,8 +85,8 @@ std::function<QDate()>& FrmTokei::today() {
 
 void OpenTokei(QWidget* opener, const Conditions& conditions) {
     pending() = conditions;
-    if (auto* screen = dynamic_cast<FrmTokei*>(ui::screens().open(QStringLiteral("FrmTokei"),
-                                                                   opener))) {
+    if (auto* screen =
+            dynamic_cast<FrmTokei*>(ui::screens().open(QStringLiteral("FrmTokei"), opener))) {
         // Without a window manager the screen may never become active.
         screen->Activate();
     }
@@ -127,29 +117,12 @@ void FrmTokei::build() {
     cmb担当_ = combo(QStringLiteral("cmb担当"), this);
     cmb用件1_ = combo(QStringLiteral("cmb用件1"), this);
     cmb用件2_ = combo(QStringLiteral("cmb用件2"), this);
-    auto field = [&](int row, int col, const QString& caption, QWidget* w, int span = 1) {
-        auto* l = new QLabel(caption, this);
-        top->addWidget(l, row, col);
-        top->addWidget(w, row, col + 1, 1, span);
-        ui::nameByLabel(w, l);
-    };
-    field(0, 0, QStringLiteral("顧客名"), cmb顧客名_, 3);
-    auto* periodLabel = new QLabel(QStringLiteral("期 間"), this);
-    top->addWidget(periodLabel, 1, 0);
-    auto* period = new QHBoxLayout;
-    period->addWidget(dt開始_);
-    period->addWidget(new QLabel(QStringLiteral("～"), this));
-    period->addWidget(dt終了_);
-    period->addStretch();
-    top->addLayout(period, 1, 1, 1, 3);
-    ui::nameByLabel(dt開始_, periodLabel);
-    ui::nameByLabel(dt終了_, QStringLiteral("期間 終了"));
-    field(2, 0, QStringLiteral("担  当"), cmb担当_);
-    field(2, 2, QStringLiteral("用 件 １"), cmb用件1_);
-    field(2, 4, QStringLiteral("用 件 2"), cmb用件2_);
-    auto* hint = button(QStringLiteral("cmdHint"), QStringLiteral("?"), this);
-    hint->setFixedSize(36, 28);
-    hint->setToolTipText(QStringLiteral("ヒント"));
+    ui::addField(top, 0, 0, QStringLiteral("顧客名"), cmb顧客名_, 3);
+    ui::addPeriod(top, 1, 0, QStringLiteral("期 間"), dt開始_, dt終了_, 3)->addStretch();
+    ui::addField(top, 2, 0, QStringLiteral("担  当"), cmb担当_);
+    ui::addField(top, 2, 2, QStringLiteral("用 件 １"), cmb用件1_);
+    ui::addField(top, 2, 4, QStringLiteral("用 件 2"), cmb用件2_);
+    auto* hint = ui::hintButton(this);
     top->addWidget(hint, 0, 7);
     top->setColumnStretch(6, 1);
     root->addLayout(top);
@@ -162,37 +135,24 @@ void FrmTokei::build() {
     }
 
     auto* commands = new QHBoxLayout;
-    for (auto [n, c] : {std::pair{"cmd戻る", "戻る"},
-                        {"cmdメニュー", "メイン"},
-                        {"cmd読込", "読込"},
-                        {"cmd印刷", "印刷"},
-                        {"cmdクリア", "クリア"},
-                        {"cmd閉じる", "閉じる"}}) {
-        commands->addWidget(button(QString::fromUtf8(n), QString::fromUtf8(c), this));
-    }
+    ui::addCommands(commands,
+                    {{"cmd戻る", "戻る"},
+                     {"cmdメニュー", "メイン"},
+                     {"cmd読込", "読込"},
+                     {"cmd印刷", "印刷"},
+                     {"cmdクリア", "クリア"},
+                     {"cmd閉じる", "閉じる"}},
+                    this);
     lbl集計_ = named(new QLabel(this), QStringLiteral("lbl集計"));
     commands->addSpacing(16);
     commands->addWidget(lbl集計_);
     commands->addStretch();
     root->addLayout(commands);
 
-    selEnt_ = named(new QFrame(this), QStringLiteral("SelEnt"));
-    selEnt_->setFrameShape(QFrame::Box);
-    auto* sl = new QHBoxLayout(selEnt_);
-    int index = 0;
-    for (const char* c : {"ﾌﾟﾚﾋﾞｭｰ", "印刷", "ｷｬﾝｾﾙ"}) {
-        auto* b = button(QStringLiteral("cmd印刷サブ"), QString::fromUtf8(c), selEnt_);
-        b->setProperty("Index", index++);
-        sl->addWidget(b);
-    }
-    sl->addStretch();
-    selEnt_->hide();
+    selEnt_ = new ui::PrintChoice(this);
     root->addWidget(selEnt_);
 
-    lblMsg_ = named(new QLabel(QStringLiteral("集計中です･････"), this), QStringLiteral("lblMsg"));
-    lblMsg_->setAlignment(Qt::AlignCenter);
-    lblMsg_->setFrameShape(QFrame::Box);
-    lblMsg_->hide();
+    lblMsg_ = new ui::BusyNotice(QStringLiteral("lblMsg"), QStringLiteral("集計中です･････"), this);
     root->addWidget(lblMsg_);
 
     tab統計_ = named(new QTabWidget(this), QStringLiteral("Tab統計"));
@@ -215,19 +175,20 @@ void FrmTokei::build() {
     }
     root->addWidget(tab統計_, 1);
 
-    root->addWidget(new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
-                                            {Qt::Key_F2, QStringLiteral("メイン"), "cmdメニュー"},
-                                            {Qt::Key_F5, QStringLiteral("読込"), "cmd読込"},
-                                            {Qt::Key_F7, QStringLiteral("印刷"), "cmd印刷"},
-                                            {Qt::Key_F9, QStringLiteral("クリア"), "cmdクリア"},
-                                            {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}},
-                                           this));
+    root->addWidget(
+        new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
+                                {Qt::Key_F2, QStringLiteral("メイン"), "cmdメニュー"},
+                                {Qt::Key_F5, QStringLiteral("読込"), "cmd読込"},
+                                {Qt::Key_F7, QStringLiteral("印刷"), "cmd印刷"},
+                                {Qt::Key_F9, QStringLiteral("クリア"), "cmdクリア"},
+                                {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}},
+                               this));
     resize(1180, 760);
 }
 
 void FrmTokei::connectCommands() {
     auto on = [this](const char* name, std::function<void()> f) {
-        connect(findChild<vx::VxCmdBtn*>(QString::fromUtf8(name)), &vx::VxCmdBtn::Click, this, f);
+        ui::onClick(this, QString::fromUtf8(name), std::move(f));
     };
     on("cmd戻る", [this] { Back(); });
     on("cmdメニュー", [this] { Menu(); });
@@ -239,15 +200,7 @@ void FrmTokei::connectCommands() {
     });
     on("cmd閉じる", [this] { close(); });
     on("cmdHint", [this] { masters::OpenHint(this, QStringLiteral("cmdHint")); });
-    for (auto* b : selEnt_->findChildren<vx::VxCmdBtn*>(QStringLiteral("cmd印刷サブ"))) {
-        const int index = b->property("Index").toInt();
-        connect(b, &vx::VxCmdBtn::Click, this, [this, index] {
-            selEnt_->hide();
-            if (index == 0 || index == 1) {
-                SetPrnData(index == 1);
-            }
-        });
-    }
+    connect(selEnt_, &ui::PrintChoice::chosen, this, [this](bool print) { SetPrnData(print); });
 }
 
 void FrmTokei::SetComb() {
@@ -292,17 +245,19 @@ void FrmTokei::Read統計() {
         dt終了_->setDate(t);
         dt開始_->setDate(t.addMonths(-1).addDays(1));
     }
-    showBusy(true);
-    Figures f;
-    const Conditions c = conditions();
+    bool ok = false;
     QString error;
-    const bool ok = compute(*core::dataDb(), c, core::settings().年号, &f, &error);
-    if (ok) {
-        figures_ = std::move(f);
-        shown_ = c;
+    {
+        ui::BusyNotice::Shown busy(lblMsg_);
+        Figures f;
+        const Conditions c = conditions();
+        ok = compute(*core::dataDb(), c, core::settings().年号, &f, &error);
+        if (ok) {
+            figures_ = std::move(f);
+            shown_ = c;
+        }
+        showFigures();
     }
-    showFigures();
-    showBusy(false);
     if (!ok) {
         // The charts keep the figures read before; the operator learns why
         // the new ones did not come.
@@ -354,10 +309,10 @@ void FrmTokei::showFigures() {
 report::Document FrmTokei::document() const {
     QVector<PrintedChart> charts;
     for (ChartId id : kCharts) {
-        charts.push_back({chartTitle(id, figures_), chartPicture(id, figures_, printedChartSize())});
+        charts.push_back(
+            {chartTitle(id, figures_), chartPicture(id, figures_, printedChartSize())});
     }
-    const TokeiReport r =
-        Rpt統計(figures_, shown_, charts, core::settings().年号, today()());
+    const TokeiReport r = Rpt統計(figures_, shown_, charts, core::settings().年号, today()());
     return report::layOut(r.definition, r.rows);
 }
 
@@ -399,14 +354,6 @@ void FrmTokei::Activate() {
     pending().reset();
     setConditions(c);
     Read統計();
-}
-
-void FrmTokei::showBusy(bool on) {
-    lblMsg_->setVisible(on);
-    if (on) {
-        lblMsg_->raise();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
 }
 
 } // namespace stats

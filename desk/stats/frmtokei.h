@@ -20,6 +20,10 @@ class QTabWidget;
 namespace desk {
 class DateBox;
 }
+namespace ui {
+class BusyNotice;
+class PrintChoice;
+} // namespace ui
 
 namespace stats {
 
@@ -56,7 +60,6 @@ private:
     void build();
     void connectCommands();
     void showFigures();
-    void showBusy(bool on);
 
     QComboBox* cmb顧客名_;
     desk::DateBox* dt開始_;
@@ -64,8 +67,8 @@ private:
     QComboBox* cmb担当_;
     QComboBox* cmb用件1_;
     QComboBox* cmb用件2_;
-    QFrame* selEnt_;
-    QLabel* lblMsg_;
+    ui::PrintChoice* selEnt_;
+    ui::BusyNotice* lblMsg_;
     QLabel* lbl集計_;
     QTabWidget* tab統計_;
     Figures figures_;

@@ -1,10 +1,11 @@
 #include "ui/frmmainmenu.h"
 
+#include "core/schema.h"
+#include "core/startup.h"
 #include "ui/accessible.h"
 #include "ui/platform.h"
-#include "core/schema.h"
+#include "ui/screenkit.h"
 #include "ui/screens.h"
-#include "core/startup.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -56,17 +57,15 @@ FrmMainMenu::FrmMainMenu(QWidget* parent)
     connect(close, &vx::VxCmdBtn::Click, this, &QWidget::close);
     grid->addWidget(close, i / 2, i % 2);
     layout->addLayout(grid);
-    auto* version = new QLabel(QStringLiteral(" Ver ") + core::schema::kVersion, this);
-    version->setObjectName(QStringLiteral("LblVersion"));
+    auto* version = named(new QLabel(QStringLiteral(" Ver ") + core::schema::kVersion, this),
+                          QStringLiteral("LblVersion"));
     version->setAlignment(Qt::AlignRight);
     layout->addWidget(version);
     resize(360, 280);
 }
 
 vx::VxCmdBtn* FrmMainMenu::addButton(const QString& name, const QString& caption) {
-    auto* b = new vx::VxCmdBtn(caption, this);
-    b->setObjectName(name);
-    b->setMinimumSize(150, 48);
+    auto* b = ui::commandButton(name, caption, this, QSize(150, 48));
     b->setFontSize(12);
     return b;
 }

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLayout>
@@ -9,6 +10,7 @@
 
 #include "controls/button/vxcmdbtn.h"
 #include "ui/accessible.h"
+#include "ui/fkeyrow.h"
 
 namespace ui {
 
@@ -21,10 +23,27 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
 
 void addCommands(QBoxLayout* row,
                  std::initializer_list<std::pair<const char*, const char*>> commands,
-                 QWidget* parent) {
+                 QWidget* parent, QSize least) {
     for (const auto& [name, caption] : commands) {
-        row->addWidget(commandButton(QString::fromUtf8(name), QString::fromUtf8(caption), parent));
+        row->addWidget(
+            commandButton(QString::fromUtf8(name), QString::fromUtf8(caption), parent, least));
     }
+}
+
+vx::VxCmdBtn* addDialogCommands(QBoxLayout* root, QDialog* dialog, const QString& runName,
+                                const QString& runCaption, const QString& closeName) {
+    auto* row = new QHBoxLayout;
+    auto* run = commandButton(runName, runCaption, dialog);
+    auto* close = commandButton(closeName, QStringLiteral("閉じる"), dialog);
+    row->addWidget(run);
+    row->addWidget(close);
+    row->addStretch();
+    root->addLayout(row);
+    root->addWidget(new FunctionKeyRow(
+        {{Qt::Key_F10, runCaption, runName}, {Qt::Key_Escape, QStringLiteral("閉じる"), closeName}},
+        dialog));
+    QObject::connect(close, &vx::VxCmdBtn::Click, dialog, &QDialog::reject);
+    return run;
 }
 
 void onClick(QWidget* screen, const QString& name, std::function<void()> command) {
@@ -57,6 +76,16 @@ QLabel* addField(QGridLayout* form, int row, int column, const QString& caption,
     form->addWidget(control, row, column + 1, 1, span);
     nameByLabel(control, label);
     return label;
+}
+
+vx::VxCmdBtn* addTextedCommand(QGridLayout* form, int row, int column, const QString& name,
+                               const QString& caption, const QString& text, int span, QSize least) {
+    auto* b = commandButton(name, caption, form->parentWidget(), least);
+    auto* label = new QLabel(text, form->parentWidget());
+    b->setAccessibleName(label->text());
+    form->addWidget(b, row, column);
+    form->addWidget(label, row, column + 1, 1, span);
+    return b;
 }
 
 QHBoxLayout* addPeriod(QGridLayout* form, int row, int column, const QString& caption,

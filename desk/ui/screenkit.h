@@ -1,7 +1,8 @@
 #pragma once
 // What every screen is built of, so that a screen file holds only what is its
-// own: named command buttons, labelled fields, the grid over a work table and
-// the busy notice. The function-key caption row is ui::FunctionKeyRow.
+// own: named command buttons and their rows, labelled fields, the grid over a
+// work table, the busy notice and the print panel. The function-key caption
+// row is ui::FunctionKeyRow, the names for assistive technology ui/accessible.h.
 
 #include <QLabel>
 #include <QSize>
@@ -13,6 +14,7 @@
 
 class QBoxLayout;
 class QComboBox;
+class QDialog;
 class QGridLayout;
 class QHBoxLayout;
 class QTableView;
@@ -30,8 +32,10 @@ template <typename W> W* named(W* widget, const QString& name) {
     return widget;
 }
 
-// The command buttons of a screen's rows share one least size.
+// The command buttons of a screen's rows share one least size; the finders' and
+// the maintenance screen's buttons are wider.
 inline constexpr QSize kCommandSize{64, 28};
+inline constexpr QSize kWideCommandSize{72, 28};
 
 // A command button named `name` showing `caption`.
 vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget* parent,
@@ -40,7 +44,12 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
 // A row of command buttons, {control name, caption} each, in the order given.
 void addCommands(QBoxLayout* row,
                  std::initializer_list<std::pair<const char*, const char*>> commands,
-                 QWidget* parent);
+                 QWidget* parent, QSize least = kCommandSize);
+
+// A dialog's last rows: its command (F10) and 閉じる (Esc, rejects the
+// dialog), then their key captions. Returns the command's button.
+vx::VxCmdBtn* addDialogCommands(QBoxLayout* root, QDialog* dialog, const QString& runName,
+                                const QString& runCaption, const QString& closeName);
 
 // Runs `command` when the screen's command button `name` is clicked.
 void onClick(QWidget* screen, const QString& name, std::function<void()> command);
@@ -56,6 +65,12 @@ QComboBox* listBox(const QString& name, QWidget* parent, bool typed = true);
 // across `span` columns, announced by the label's text. Returns the label.
 QLabel* addField(QGridLayout* form, int row, int column, const QString& caption, QWidget* control,
                  int span = 1);
+
+// A command announced by the text beside it (a 実行 before what it does): the
+// button at (row, column), the text to its right across `span` columns.
+vx::VxCmdBtn* addTextedCommand(QGridLayout* form, int row, int column, const QString& name,
+                               const QString& caption, const QString& text, int span = 1,
+                               QSize least = kCommandSize);
 
 // A period: the label at (row, column), then `from` ～ `to` on one line
 // across `span` columns; `from` is announced by the label, `to` as its end.

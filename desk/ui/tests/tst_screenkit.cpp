@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -352,6 +353,54 @@ private slots:
         }
         QVERIFY(!panel->isVisible());
         QTEST(chosen, "chosen");
+    }
+
+    // A 実行 button speaks what it does, the text beside it, not its caption.
+    void textedCommandSpeaksItsText() {
+        QWidget screen;
+        auto* form = new QGridLayout(&screen);
+        vx::VxCmdBtn* run =
+            ui::addTextedCommand(form, 1, 0, QStringLiteral("cmd一括削除3"), QStringLiteral("実行"),
+                                 QStringLiteral("コード表を削除する"), 3, ui::kWideCommandSize);
+        QCOMPARE(run->objectName(), QStringLiteral("cmd一括削除3"));
+        QCOMPARE(run->caption(), QStringLiteral("実行"));
+        QCOMPARE(run->accessibleName(), QStringLiteral("コード表を削除する"));
+        QCOMPARE(run->minimumSize(), ui::kWideCommandSize);
+        int row, column, rows, columns;
+        form->getItemPosition(form->indexOf(run), &row, &column, &rows, &columns);
+        QCOMPARE(QList<int>({row, column}), QList<int>({1, 0}));
+        auto* text = qobject_cast<QLabel*>(form->itemAtPosition(1, 1)->widget());
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("コード表を削除する"));
+        form->getItemPosition(form->indexOf(text), &row, &column, &rows, &columns);
+        QCOMPARE(columns, 3);
+    }
+
+    // A dialog's command answers F10 and 閉じる answers Esc by rejecting it,
+    // wherever the focus is.
+    void dialogCommandsAnswerTheirKeys() {
+        QDialog dialog;
+        auto* root = new QVBoxLayout(&dialog);
+        auto* edit = new QLineEdit(&dialog);
+        root->addWidget(edit);
+        vx::VxCmdBtn* run =
+            ui::addDialogCommands(root, &dialog, QStringLiteral("cmd出力実行"),
+                                  QStringLiteral("出力"), QStringLiteral("cmd出力閉じる"));
+        int ran = 0;
+        connect(run, &vx::VxCmdBtn::Click, this, [&] { ++ran; });
+        auto* row = dialog.findChild<ui::FunctionKeyRow*>();
+        QVERIFY(row);
+        QCOMPARE(row->text(), QStringLiteral("F10 出力  ESC 閉じる"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F10);
+        QCOMPARE(ran, 1);
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(ran, 1);
     }
 };
 
