@@ -35,16 +35,8 @@ using bench::residentMb;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const core::Paths stress = stressPaths();
     QTemporaryDir dir;
-    const core::Paths paths = core::Paths::forDataDir(dir.path());
-    if (benchServer().isEmpty()) {
-        for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
-            QFile::copy(stress.dataDir + n, paths.dataDir + n);
-        }
-    } else {
-        officePaths(dir.path()); // deletes calls on that server
-    }
+    const core::Paths paths = scratchPaths(dir.path());
     std::printf("engine: %s\n", engineLabel());
     QString error;
     if (!core::startUp(paths, &error)) {

@@ -75,5 +75,19 @@ inline core::Paths officePaths(const QString& dir) {
 inline const char* engineLabel() {
     return benchServer().isEmpty() ? "SQLite" : "PostgreSQL";
 }
+// A data directory in dir for a benchmark that changes its data: copies of
+// the stress files, or, with RBCTI_BENCH_OFFICE set, one joined to that
+// server (whose data the benchmark then changes).
+inline core::Paths scratchPaths(const QString& dir) {
+    if (!benchServer().isEmpty()) {
+        return officePaths(dir);
+    }
+    const core::Paths stress = stressPaths();
+    const core::Paths paths = core::Paths::forDataDir(dir);
+    for (const QString& n : {core::kDataDbName, core::kWorkDbName}) {
+        QFile::copy(stress.dataDir + n, paths.dataDir + n);
+    }
+    return paths;
+}
 
 } // namespace

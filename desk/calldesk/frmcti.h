@@ -151,6 +151,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The customers' names in the order of their folded readings, then codes.
+    static QStringList namesByReading();
     // The versions of the rows the panel shows, as they were read: storing
     // the panel expects them, so that it never writes over a change another
     // desk made since.

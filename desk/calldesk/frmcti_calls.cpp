@@ -451,6 +451,51 @@ core::db::Status FrmCti::reEntryCalls(const QString& name, qint32 code) {
     return {};
 }
 
+// The customers' names in the order of their folded readings (code
+// points, Null first), then of their codes: the order the database gives.
+QStringList FrmCti::namesByReading() {
+    struct Entry {
+        bool hasReading;
+        std::u32string reading;
+        bool hasCode;
+        qint64 code;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    for (Recordset rs = dataDb().openRecordset(
+             QStringLiteral("select 名称, ふりがな, code from 顧客マスタ;"));
+         !rs.eof(); rs.moveNext()) {
+        const QString v = text(rs.storedValue(0));
+        if (v.isEmpty()) {
+            continue;
+        }
+        const QVariant reading = rs.storedValue(1);
+        const QVariant code = rs.storedValue(2);
+        entries.push_back({!reading.isNull(),
+                           reading.isNull() ? std::u32string()
+                                            : core::fold::foldText(reading.toString()),
+                           !code.isNull(), code.toLongLong(), v});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.hasReading != b.hasReading) {
+            return !a.hasReading;
+        }
+        if (a.reading != b.reading) {
+            return a.reading < b.reading;
+        }
+        if (a.hasCode != b.hasCode) {
+            return !a.hasCode;
+        }
+        return a.code < b.code;
+    });
+    QStringList names;
+    names.reserve(qsizetype(entries.size()));
+    for (Entry& e : entries) {
+        names << std::move(e.name);
+    }
+    return names;
+}
+
 void FrmCti::SetComb(const QString& kind) {
     const bool all = kind == QStringLiteral("すべて");
     auto fillCodes = [&](QComboBox* combo, const QString& k) {
@@ -480,48 +525,23 @@ void FrmCti::SetComb(const QString& kind) {
     }
     if (all || kind == QStringLiteral("顧客")) {
         // In the order of the readings (folded, as the database orders
-        // text; Null first), then of the codes. Sorted here: a server folds
-        // every reading anew for that order at each opening, which cost it
-        // more than the rest of the desk's opening (its index keeps the
-        // order but not the folded readings).
-        struct Entry {
-            bool hasReading;
-            std::u32string reading;
-            bool hasCode;
-            qint64 code;
-            QString name;
-        };
-        std::vector<Entry> entries;
-        for (Recordset rs = dataDb().openRecordset(
-                 QStringLiteral("select 名称, ふりがな, code from 顧客マスタ;"));
-             !rs.eof(); rs.moveNext()) {
-            const QString v = text(rs.storedValue(0));
-            if (v.isEmpty()) {
-                continue;
-            }
-            const QVariant reading = rs.storedValue(1);
-            const QVariant code = rs.storedValue(2);
-            entries.push_back({!reading.isNull(),
-                               reading.isNull() ? std::u32string()
-                                                : core::fold::foldText(reading.toString()),
-                               !code.isNull(), code.toLongLong(), v});
-        }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.hasReading != b.hasReading) {
-                return !a.hasReading;
-            }
-            if (a.reading != b.reading) {
-                return a.reading < b.reading;
-            }
-            if (a.hasCode != b.hasCode) {
-                return !a.hasCode;
-            }
-            return a.code < b.code;
-        });
+        // text; Null first), then of the codes. A server folds every reading
+        // anew for that order at each opening, which cost it more than the
+        // rest of the opening (its index keeps the order but not the folded
+        // readings): there the names are sorted here, on the readings folded
+        // as the database folds them. The files' index gives the order as is.
         QStringList names;
-        names.reserve(qsizetype(entries.size()));
-        for (Entry& e : entries) {
-            names << std::move(e.name);
+        if (!dataDb().foldsEveryRowToOrder()) {
+            for (Recordset rs = dataDb().openRecordset(
+                     QStringLiteral("select 名称 from 顧客マスタ order by ふりがな,code;"));
+                 !rs.eof(); rs.moveNext()) {
+                const QString v = text(rs.storedValue(0));
+                if (!v.isEmpty()) {
+                    names << v;
+                }
+            }
+        } else {
+            names = namesByReading();
         }
         // A model takes a hundred thousand names at once; items one by one do not.
         auto* model = qobject_cast<QStringListModel*>(cmb顧客名_->model());

@@ -61,6 +61,10 @@ public:
     virtual QString exactCollation() const = 0;
     // The hidden row identity of every table.
     virtual QString rowId() const = 0;
+    // Whether an ordering on folded text costs a fold of every row even
+    // where an index holds that order (the server computes the sort key of
+    // each row all the same; the files' collation index does not).
+    virtual bool foldsEveryRowToOrder() const { return false; }
 };
 
 // The rows of one statement, stepped in order.

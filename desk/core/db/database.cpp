@@ -453,6 +453,10 @@ QVariant Database::nativeScalar(const QString& sql, const QVariantList& params) 
     return v;
 }
 
+bool Database::foldsEveryRowToOrder() const {
+    return backend_ && backend_->syntax().foldsEveryRowToOrder();
+}
+
 QStringList Database::tableNames() const {
     QStringList out;
     for (const TableInfo& t : tables_) {

@@ -152,6 +152,9 @@ public:
     void close();
     // "SQLite" or "PostgreSQL", and where the data is: a file or a server.
     QString engineName() const;
+    // Whether ordering a whole table on folded text costs the engine a fold
+    // of every row (then a long list is better sorted by the caller).
+    bool foldsEveryRowToOrder() const;
     QString location() const;
 
     Status execute(const QString& jet, const QVariantList& params = {});

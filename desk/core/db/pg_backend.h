@@ -32,6 +32,7 @@ public:
     QString nullsOrder(bool descending) const override {
         return descending ? QStringLiteral("NULLS LAST") : QStringLiteral("NULLS FIRST");
     }
+    bool foldsEveryRowToOrder() const override { return true; }
 };
 
 class PgBackend final : public Backend {

@@ -267,10 +267,12 @@ private slots:
         auto data = files.data();
         auto work = files.work();
         core::createNewTable(*data, *work);
-        QCOMPARE(data->nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
-                                    "AND name = '着信履歴_ix4'")
-                     .toInt(),
-                 1);
+        auto indexes = [](core::db::Database& db, const QString& where) {
+            return db.nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND " +
+                                   where)
+                .toInt();
+        };
+        QCOMPARE(indexes(*data, "name = '着信履歴_ix4'"), 1);
         QCOMPARE(core::addIndexes(*data), 0);
 
         TestFiles old;
@@ -278,10 +280,7 @@ private slots:
         auto oldData = old.data();
         auto oldWork = old.work();
         core::createNewTable(*oldData, *oldWork);
-        QCOMPARE(oldData->nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
-                                       "AND tbl_name = '顧客マスタ'")
-                     .toInt(),
-                 3);
+        QCOMPARE(indexes(*oldData, "tbl_name = '顧客マスタ'"), 3);
         QCOMPARE(core::addIndexes(*oldData), 0);
     }
 };
