@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "care/datafilecopy.h"
-#include "core/dbcopy.h"
-#include "care/frmhosyu.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "bench/stressfiles.h"
+#include "care/datafilecopy.h"
+#include "care/frmhosyu.h"
+#include "core/dbcopy.h"
+#include "core/startup.h"
+#include "ui/showmsg.h"
 
 namespace {
 

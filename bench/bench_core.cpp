@@ -10,13 +10,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "bench/stressfiles.h"
 #include "core/db/database.h"
 #include "core/lookups.h"
 #include "core/paths.h"
 #include "core/settings.h"
-#include "tools/mkstress/stressdata.h"
-#include "bench/stressfiles.h"
 #include "core/upgrade.h"
+#include "tools/mkstress/stressdata.h"
 
 using core::db::Database;
 using core::db::Recordset;

@@ -20,15 +20,15 @@
 #include <set>
 
 #include "bench/benchserver.h"
+#include "callerid/framing.h"
+#include "callerid/tests/ptypair.h"
 #include "core/calllog.h"
 #include "core/db/database.h"
-#include "callerid/framing.h"
 #include "core/db/listener.h"
-#include "core/office.h"
-#include "office/officetool.h"
-#include "core/paths.h"
 #include "core/db/pg_backend.h"
-#include "callerid/tests/ptypair.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "office/officetool.h"
 
 using core::db::Database;
 
@@ -161,8 +161,8 @@ struct Office {
     }
     QString nextNumber() { return QStringLiteral("06%1").arg(10000000 + next++); }
     void ring(const QString& number) {
-        pty.send(callerid::frameReport(QStringLiteral("アロハPC1"), callerid::Caller::Number,
-                                       number));
+        pty.send(
+            callerid::frameReport(QStringLiteral("アロハPC1"), callerid::Caller::Number, number));
     }
     // Runs the event loop until every desk heard `count` calls or ms pass.
     bool waitHeard(std::size_t count, int ms) {

@@ -16,14 +16,14 @@
 #include <unistd.h>
 
 #include "bench/benchtiming.h"
+#include "bench/stressfiles.h"
+#include "calldesk/frmcti.h"
 #include "callerid/decoder.h"
 #include "callerid/framing.h"
-#include "calldesk/frmcti.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
-#include "bench/stressfiles.h"
 #include "core/worktablemodel.h"
+#include "ui/showmsg.h"
 
 namespace {
 QString numberOf(int code, int slot) {
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is taken
     QApplication app(argc, argv);
     QTemporaryDir officeDir;
-    const core::Paths paths = benchServer().isEmpty() ? stressPaths() : officePaths(officeDir.path());
+    const core::Paths paths =
+        benchServer().isEmpty() ? stressPaths() : officePaths(officeDir.path());
     std::printf("engine: %s\n", engineLabel());
     int master = -1, slave = -1;
     char name[256] = {};

@@ -69,7 +69,8 @@ void BM_CsvStore50k(benchmark::State& state) {
         const auto sheet = exchange::readSheet(bytes);
         const auto p = exchange::previewSheet(sheet, exchange::guessMapping(sheet), *db);
         state.ResumeTiming();
-        const auto r = exchange::storePreview(p, exchange::Choice::Skip, exchange::Choice::Skip, *db);
+        const auto r =
+            exchange::storePreview(p, exchange::Choice::Skip, exchange::Choice::Skip, *db);
         if (r.added != 50000) {
             state.SkipWithError("not stored");
         }

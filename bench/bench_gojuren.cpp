@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QTableView>
 
-#include "kanafinder/clsgojuren.h"
 #include "bench/stressfiles.h"
 #include "controls/button/vxcmdbtn.h"
+#include "kanafinder/clsgojuren.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <QTemporaryDir>
 
 #include "bench/benchtiming.h"
+#include "bench/stressfiles.h"
+#include "core/pagedtablemodel.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "lists/frmkokyakulist.h"
 #include "lists/report/layout.h"
 #include "lists/report/output.h"
-#include "core/pagedtablemodel.h"
 #include "lists/rptkokyaku.h"
 #include "lists/rpttack2601.h"
-#include "core/settings.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "bench/stressfiles.h"
 
 using bench::figure;
 using bench::Run;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     list.Read顧客一覧();
     if (core::db::Status st = core::workDb()->execute(
             QStringLiteral("update w顧客マスタ set チェック = True where ") +
-                bench::firstRows("w顧客マスタ", 1000));
+            bench::firstRows("w顧客マスタ", 1000));
         !st) {
         qFatal("bench: %s", qPrintable(st.message()));
     }
@@ -103,11 +103,13 @@ int main(int argc, char** argv) {
         }));
     }
     figure("1,000 labels to PDF", labels,
-           QString("%1 sheets, %2 KB").arg(pages).arg(QFileInfo(dir.filePath("labels.pdf")).size() / 1024));
+           QString("%1 sheets, %2 KB")
+               .arg(pages)
+               .arg(QFileInfo(dir.filePath("labels.pdf")).size() / 1024));
 
     if (core::db::Status st = core::workDb()->execute(
             QStringLiteral("update w顧客マスタ set チェック = True where ") +
-                bench::firstRows("w顧客マスタ", 10000));
+            bench::firstRows("w顧客マスタ", 10000));
         !st) {
         qFatal("bench: %s", qPrintable(st.message()));
     }
@@ -117,9 +119,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         listPdf.push_back(timed([&] {
             report::Rows rows;
-            report::readRows(*core::workDb(), "select * from w顧客マスタ where チェック = True", &rows, &error);
-            const report::Document doc =
-                report::layOut(desk::Rpt顧客一覧(core::settings().年号, QDate::currentDate()), rows);
+            report::readRows(*core::workDb(), "select * from w顧客マスタ where チェック = True",
+                             &rows, &error);
+            const report::Document doc = report::layOut(
+                desk::Rpt顧客一覧(core::settings().年号, QDate::currentDate()), rows);
             pages = doc.pageCount();
             report::writePdf(doc, dir.filePath("list.pdf"), &error);
         }));

@@ -125,12 +125,12 @@ int benchSip(int calls) {
     std::vector<double> toNumber;
     for (int i = 0; i < calls; ++i) {
         const QByteArray id = QByteArray::number(i);
-        const QByteArray invite =
-            "INVITE sip:3@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + via +
-            ";branch=z9hG4bK-bench" + id + "\r\nFrom: <sip:+8131000" + id +
-            "@127.0.0.1>;tag=b" + id + "\r\nTo: <sip:3@127.0.0.1>\r\nCall-ID: bench-" + id +
-            "\r\nCSeq: 1 INVITE\r\nContact: <sip:bench@" + via +
-            ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+        const QByteArray invite = "INVITE sip:3@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP " + via +
+                                  ";branch=z9hG4bK-bench" + id + "\r\nFrom: <sip:+8131000" + id +
+                                  "@127.0.0.1>;tag=b" + id +
+                                  "\r\nTo: <sip:3@127.0.0.1>\r\nCall-ID: bench-" + id +
+                                  "\r\nCSeq: 1 INVITE\r\nContact: <sip:bench@" + via +
+                                  ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
         handedAt = 0;
         clock.start();
         ::sendto(sock, invite.constData(), size_t(invite.size()), 0,

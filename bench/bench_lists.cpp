@@ -14,23 +14,23 @@
 #include <ctime>
 
 #include "bench/benchtiming.h"
+#include "bench/stressfiles.h"
 #include "calldesk/datebox.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/pagedtablemodel.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "lists/frmtyakusinlist.h"
 #include "lists/report/layout.h"
 #include "lists/report/output.h"
-#include "core/pagedtablemodel.h"
 #include "lists/report/preview.h"
 #include "lists/rpttyakusin.h"
-#include "core/settings.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "bench/stressfiles.h"
-#include "controls/button/vxcmdbtn.h"
 
 using bench::figure;
+using bench::residentMb;
 using bench::Run;
 using bench::timed;
-using bench::residentMb;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
     figure("delete 1,000 ticked calls and rebuild", deleting);
 
     // 10,000 rows of the list to PDF and into the preview.
-    if (core::db::Status st = core::workDb()->execute(
-            QStringLiteral("delete * from w着信履歴 where not (") +
-            bench::firstRows("w着信履歴", 10000) + QStringLiteral(")"));
+    if (core::db::Status st =
+            core::workDb()->execute(QStringLiteral("delete * from w着信履歴 where not (") +
+                                    bench::firstRows("w着信履歴", 10000) + QStringLiteral(")"));
         !st) {
         qFatal("bench: %s", qPrintable(st.message()));
     }

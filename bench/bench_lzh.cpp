@@ -8,9 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench/stressfiles.h"
 #include "care/backup/backupcommand.h"
 #include "care/lzh/lzharchive.h"
-#include "bench/stressfiles.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "masters/codegrid.h"
 #include "core/db/database.h"
-#include "masters/frmcodemaster.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/upgrade.h"
+#include "masters/codegrid.h"
+#include "masters/frmcodemaster.h"
+#include "ui/showmsg.h"
 
 namespace {
 

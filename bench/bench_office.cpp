@@ -18,12 +18,12 @@
 #include <QTemporaryDir>
 
 #include "bench/benchserver.h"
+#include "bench/stressfiles.h"
 #include "core/db/database.h"
+#include "core/db/pg_backend.h"
 #include "core/lookups.h"
 #include "core/office.h"
 #include "office/officetool.h"
-#include "core/db/pg_backend.h"
-#include "bench/stressfiles.h"
 
 using core::db::Database;
 using core::db::Recordset;
@@ -123,7 +123,12 @@ void BM_GetTelOwner(benchmark::State& state) {
     }
     label(state);
 }
-BENCHMARK(BM_GetTelOwner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetTelOwner)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The kana finder's あ: customers whose reading starts with あ, in order.
 void BM_KanaA(benchmark::State& state) {

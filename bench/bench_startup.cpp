@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/stressfiles.h"
 #include "ui/deskapp.h"
 #include "ui/frmmainmenu.h"
-#include "bench/stressfiles.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--child") {

@@ -9,15 +9,15 @@
 #include <cstdio>
 
 #include "bench/benchtiming.h"
-#include "stats/charts.h"
+#include "bench/stressfiles.h"
 #include "calldesk/datebox.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "lists/report/output.h"
+#include "stats/charts.h"
 #include "stats/figures.h"
 #include "stats/frmtokei.h"
-#include "lists/report/output.h"
-#include "core/settings.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "bench/stressfiles.h"
 
 using bench::figure;
 using bench::Run;
@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
         }));
     }
     figure("a year: counted, every chart and table shown", shown,
-           QString("%1 calls, %2 bars").arg(screen.figures().calls).arg(
-               screen.figures().overTime.size()));
+           QString("%1 calls, %2 bars")
+               .arg(screen.figures().calls)
+               .arg(screen.figures().overTime.size()));
 
     std::vector<Run> whole;
     for (int i = 0; i < 3; ++i) {

@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/db/database.h"
-#include "postalfinder/fmzipora.h"
 #include "core/paths.h"
+#include "postalfinder/fmzipora.h"
 
 namespace {
 

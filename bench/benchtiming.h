@@ -29,8 +29,8 @@ inline QString loadAverage() {
 
 inline void figure(const char* what, std::vector<Run> v, const QString& extra = {}) {
     std::sort(v.begin(), v.end(), [](const Run& a, const Run& b) { return a.wall < b.wall; });
-    std::printf("%-46s median %7.1f ms (cpu %7.1f)  worst %7.1f ms  (%zu runs, load %s) %s\n",
-                what, v[v.size() / 2].wall, v[v.size() / 2].cpu, v.back().wall, v.size(),
+    std::printf("%-46s median %7.1f ms (cpu %7.1f)  worst %7.1f ms  (%zu runs, load %s) %s\n", what,
+                v[v.size() / 2].wall, v[v.size() / 2].cpu, v.back().wall, v.size(),
                 qPrintable(loadAverage()), qPrintable(extra));
 }
 

@@ -10,8 +10,8 @@
 #include "core/db/database.h"
 #include "core/office.h"
 #include "core/paths.h"
-#include "tools/mkstress/stressdata.h"
 #include "core/upgrade.h"
+#include "tools/mkstress/stressdata.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // PrjTelban: the caller-ID customer desk.
 
-#include "core/datadirlock.h"
-#include "ui/deskapp.h"
-#include "masters/frmcodemaster.h"
 #include "calldesk/frmcti.h"
-#include "care/frmhosyu.h"
-#include "lists/frmkokyakulist.h"
-#include "ui/frmmainmenu.h"
-#include "stats/frmtokei.h"
-#include "lists/frmtyakusinlist.h"
-#include "care/retention.h"
-#include "ui/screens.h"
-#include "core/settings.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "calldesk/tray.h"
+#include "care/frmhosyu.h"
+#include "care/retention.h"
+#include "core/datadirlock.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "lists/frmkokyakulist.h"
+#include "lists/frmtyakusinlist.h"
+#include "masters/frmcodemaster.h"
+#include "stats/frmtokei.h"
+#include "ui/deskapp.h"
+#include "ui/frmmainmenu.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     }
     // While the desk runs, a restore from outside it refuses to replace the
     // data file; the lock goes with the process.
-    const auto inUse = core::DataDirLock::tryLock(paths.dataDir, core::DataDirLock::Mode::Shared, nullptr);
+    const auto inUse =
+        core::DataDirLock::tryLock(paths.dataDir, core::DataDirLock::Mode::Shared, nullptr);
     const int status = ui::startDesk(paths, &menu);
     if (status != 0) {
         return status;

@@ -1,9 +1,9 @@
 #include "controls/button/vxcmdbtn.h"
 
 #include "controls/button/vxcmdaccessible.h"
+#include "controls/button/vxtexts.h"
 #include "controls/common/vxcommon.h"
 #include "controls/common/vxkeys.h"
-#include "controls/button/vxtexts.h"
 
 #include <QApplication>
 #include <QBuffer>

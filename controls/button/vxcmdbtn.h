@@ -21,10 +21,10 @@
 #include <QWidget>
 #include <functional>
 
-#include "controls/common/vxcommon.h"
-#include "controls/common/vxcontrol.h"
 #include "controls/button/vxdatasource.h"
 #include "controls/button/vxglobal.h"
+#include "controls/common/vxcommon.h"
+#include "controls/common/vxcontrol.h"
 
 namespace vx {
 

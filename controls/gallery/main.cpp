@@ -1,11 +1,11 @@
 // The control gallery: the command button in its styles and states, for
 // people who reuse the control.
 
+#include "controls/button/vxcmdbtn.h"
+#include "controls/button/vxdefaults.h"
 #include "controls/calendar/vxcalendar.h"
 #include "controls/calendar/vxcalproppage.h"
-#include "controls/button/vxcmdbtn.h"
 #include "controls/common/vxcommon.h"
-#include "controls/button/vxdefaults.h"
 
 #include <QApplication>
 #include <QGridLayout>

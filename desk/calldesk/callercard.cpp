@@ -1,10 +1,10 @@
 #include "calldesk/callercard.h"
 
-#include "ui/accessible.h"
-#include "core/db/database.h"
 #include "callerid/decoder.h"
-#include "core/lookups.h"
 #include "callerid/nuisance.h"
+#include "core/db/database.h"
+#include "core/lookups.h"
+#include "ui/accessible.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -121,7 +121,8 @@ CallerCard::CallerCard(const CardInfo& info, QWidget* parent)
     }
     calls->setText(lines.isEmpty() ? QStringLiteral("以前の着信はありません") : lines.join('\n'));
     v->addWidget(calls);
-    auto* hint = new QLabel(QStringLiteral("クリックか Enter で顧客管理を開く  Esc で閉じる"), this);
+    auto* hint =
+        new QLabel(QStringLiteral("クリックか Enter で顧客管理を開く  Esc で閉じる"), this);
     hint->setObjectName(QStringLiteral("lbl操作"));
     hint->setStyleSheet(QStringLiteral("QLabel { color: #606060; }"));
     v->addWidget(hint);

@@ -33,7 +33,7 @@ struct CurrentCustomer;
 namespace db {
 class Listener;
 class Recordset;
-}
+} // namespace db
 } // namespace core
 namespace callerid {
 class SerialLine;
@@ -194,8 +194,8 @@ private:
     // shown (shown: the versions the panel read; null when the panel showed
     // no such rows).
     core::db::Status entryNumbers(qint32 code, const QString& name,
-                                  const std::vector<std::pair<QString, QString>>& rows,
-                                  int firstNo, const ShownRows* shown = nullptr);
+                                  const std::vector<std::pair<QString, QString>>& rows, int firstNo,
+                                  const ShownRows* shown = nullptr);
     // After a refused write: the customer, or the call, as stored now.
     void showStoredCustomer(qint32 code);
     void showStoredCall(const QDateTime& moment);

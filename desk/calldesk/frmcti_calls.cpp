@@ -311,8 +311,9 @@ void FrmCti::Entry着信履歴toMaster() {
         st = tx.commit();
     }
     for (auto it = written.constBegin(); st && it != written.constEnd(); ++it) {
-        st = workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
-                              {it.value(), it.key()});
+        st = workDb().execute(
+            QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ?"),
+            {it.value(), it.key()});
     }
     showPanel(cnMsg_, false);
     if (!st) {
@@ -462,8 +463,8 @@ QStringList FrmCti::namesByReading() {
         QString name;
     };
     std::vector<Entry> entries;
-    for (Recordset rs = dataDb().openRecordset(
-             QStringLiteral("select 名称, ふりがな, code from 顧客マスタ;"));
+    for (Recordset rs =
+             dataDb().openRecordset(QStringLiteral("select 名称, ふりがな, code from 顧客マスタ;"));
          !rs.eof(); rs.moveNext()) {
         const QString v = text(rs.storedValue(0));
         if (v.isEmpty()) {
@@ -471,10 +472,10 @@ QStringList FrmCti::namesByReading() {
         }
         const QVariant reading = rs.storedValue(1);
         const QVariant code = rs.storedValue(2);
-        entries.push_back({!reading.isNull(),
-                           reading.isNull() ? std::u32string()
-                                            : core::fold::foldText(reading.toString()),
-                           !code.isNull(), code.toLongLong(), v});
+        entries.push_back(
+            {!reading.isNull(),
+             reading.isNull() ? std::u32string() : core::fold::foldText(reading.toString()),
+             !code.isNull(), code.toLongLong(), v});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.hasReading != b.hasReading) {

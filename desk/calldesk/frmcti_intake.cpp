@@ -3,29 +3,29 @@
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
 
-#include "core/calllog.h"
-#include "core/db/database.h"
-#include "core/db/listener.h"
-#include "core/messages.h"
-#include "core/office.h"
 #include "callerid/decoder.h"
 #include "callerid/intake.h"
 #include "callerid/lineconfig.h"
-#include "core/lookups.h"
-#include "core/paths.h"
-#include "ui/platform.h"
 #include "callerid/serialline.h"
-#include "core/settings.h"
-#include "ui/showmsg.h"
 #include "callerid/sources/sources.h"
+#include "core/calllog.h"
+#include "core/db/database.h"
+#include "core/db/listener.h"
+#include "core/lookups.h"
+#include "core/messages.h"
+#include "core/office.h"
+#include "core/paths.h"
+#include "core/settings.h"
 #include "core/worktablemodel.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
 
-#include <QTimer>
-#include <algorithm>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSoundEffect>
+#include <QTimer>
+#include <algorithm>
 
 using core::db::Recordset;
 using Kind = core::db::Recordset::Kind;
@@ -249,9 +249,10 @@ bool FrmCti::arrive(const QString& number, std::optional<QDateTime> logged, bool
         if (rebuilt && added && listHasVersions()) {
             // No box in the middle of a call: a row left without its version
             // is refused at write-back and then shows the call as stored.
-            (void)workDb().execute(QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ? "
-                                            "and 新規 = True"),
-                             {shownCallVersion_, moment});
+            (void)workDb().execute(
+                QStringLiteral("update w着信表示 set rowversion = ? where 日付時間 = ? "
+                               "and 新規 = True"),
+                {shownCallVersion_, moment});
         }
     }
     // The log decided otherwise (a number whose customer is gone reads as
@@ -281,7 +282,8 @@ void FrmCti::listenToServer() {
     connect(listener_.get(), &core::db::Listener::notified, this, &FrmCti::takeAnnouncedCall);
     connect(listener_.get(), &core::db::Listener::lost, this, [this](const QString& why) {
         serverLost_ = true;
-        const auto m = core::catalogueMessage(QStringLiteral("回線"), QStringLiteral("サーバー切断"), why);
+        const auto m =
+            core::catalogueMessage(QStringLiteral("回線"), QStringLiteral("サーバー切断"), why);
         lineStatus_->setText(m ? m->text : why);
         lineStatus_->setVisible(true);
     });

@@ -5,17 +5,17 @@
 
 #include "calldesk/incomingcalls.h"
 
-#include "core/db/database.h"
 #include "calldesk/datebox.h"
-#include "core/dateformat.h"
 #include "callerid/decoder.h"
+#include "core/dateformat.h"
+#include "core/db/database.h"
 #include "core/fold.h"
 #include "core/paths.h"
 #include "core/schema.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/worktablemodel.h"
+#include "ui/showmsg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,7 +69,8 @@ void FrmCti::FormInit() {
     grid着信表示_->setColumnHidden(0, true);
     grid着信表示_->setColumnHidden(1, true);
     // So is the version of each call's log row.
-    const auto& fields = core::schema::find(core::schema::File::Work, QStringLiteral("w着信表示"))->fields;
+    const auto& fields =
+        core::schema::find(core::schema::File::Work, QStringLiteral("w着信表示"))->fields;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name == core::schema::kRowVersion) {
             grid着信表示_->setColumnHidden(int(i), true);

@@ -4,18 +4,18 @@
 
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
-#include "core/db/listener.h"
 #include "callerid/intake.h"
+#include "core/db/listener.h"
 
 #include "calldesk/callercard.h"
+#include "calldesk/nuisanceview.h"
+#include "calldesk/tray.h"
 #include "callerid/decoder.h"
 #include "callerid/nuisance.h"
-#include "calldesk/nuisanceview.h"
-#include "core/paths.h"
 #include "callerid/serialline.h"
-#include "core/settings.h"
-#include "calldesk/tray.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/paths.h"
+#include "core/settings.h"
 #include "core/worktablemodel.h"
 
 #include <QLineEdit>
@@ -104,7 +104,8 @@ void FrmCti::PlayArrivalSound(const QString& number) {
         PlayCallSound();
         return;
     }
-    if (!core::settings().着信サウンド || core::settings().迷惑電話サウンド == core::kNuisanceSilent) {
+    if (!core::settings().着信サウンド ||
+        core::settings().迷惑電話サウンド == core::kNuisanceSilent) {
         return;
     }
     if (soundPlayer()) {

@@ -1,8 +1,8 @@
 #include "calldesk/nuisanceview.h"
 
-#include "core/db/database.h"
 #include "callerid/decoder.h"
 #include "callerid/nuisance.h"
+#include "core/db/database.h"
 #include "core/startup.h"
 
 #include <QEvent>

@@ -3,9 +3,9 @@
 // red, the row menu that flags and unflags a number with a note, and the
 // red band across a window.
 
+#include <QDateTime>
 #include <QLabel>
 #include <QSet>
-#include <QDateTime>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>

@@ -33,8 +33,8 @@ QIcon stateIcon(LineState s) {
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(2, 2, 28, 28), 7, 7);
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(7, 9, 18, 6), 3, 3);   // the handset
-    p.drawRect(QRectF(12, 15, 8, 10));             // the body
+    p.drawRoundedRect(QRectF(7, 9, 18, 6), 3, 3); // the handset
+    p.drawRect(QRectF(12, 15, 8, 10));            // the body
     return QIcon(pm);
 }
 
@@ -80,12 +80,11 @@ DeskTray::DeskTray() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         icon_ = new QSystemTrayIcon(this);
         icon_->setContextMenu(menu_.get());
-        connect(icon_, &QSystemTrayIcon::activated, this,
-                [](QSystemTrayIcon::ActivationReason r) {
-                    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) {
-                        ui::screens().show(QStringLiteral("FrmCti"));
-                    }
-                });
+        connect(icon_, &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) {
+                ui::screens().show(QStringLiteral("FrmCti"));
+            }
+        });
     }
     refresh();
     if (icon_) {

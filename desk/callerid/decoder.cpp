@@ -140,17 +140,17 @@ QString Decoder::ruleB(QString& report) {
     report = CutStr(report, kBlank, 2);
     // Elapsed time, not second boundaries crossed: counting boundaries let a
     // repeat 1.3 s later through whenever it straddled two of them.
-    const qint64 now = this->now();
+    const qint64 moment = now();
     QString accepted;
     if (!lastMoment_) {
         accepted = report; // the first report of the run is taken as it stands
-    } else if (report == lastNumber_ && now - *lastMoment_ < kRepeatMs) {
+    } else if (report == lastNumber_ && moment - *lastMoment_ < kRepeatMs) {
         return {}; // the same report again
     } else {
         accepted = CutStr(report, {}, 3);
     }
     lastNumber_ = accepted;
-    lastMoment_ = now;
+    lastMoment_ = moment;
     return accepted;
 }
 

@@ -1,7 +1,7 @@
 #include "callerid/intake.h"
 
-#include "core/lookups.h"
 #include "callerid/serialline.h"
+#include "core/lookups.h"
 #include "core/settings.h"
 
 #include <QCoreApplication>

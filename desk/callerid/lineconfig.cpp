@@ -1,8 +1,8 @@
 #include "callerid/lineconfig.h"
 
-#include "core/db/database.h"
 #include "callerid/decoder.h"
 #include "callerid/serialline.h"
+#include "core/db/database.h"
 
 namespace callerid {
 

@@ -1,7 +1,7 @@
 #include "callerid/nuisance.h"
 
-#include "core/db/database.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 
 namespace callerid {
 
@@ -32,7 +32,8 @@ NuisanceFlags& NuisanceFlags::shared() {
 }
 
 bool NuisanceFlags::reload(core::db::Database& data) {
-    core::db::Recordset rs = data.openRecordset(QStringLiteral("select 電話番号, メモ from 迷惑電話"));
+    core::db::Recordset rs =
+        data.openRecordset(QStringLiteral("select 電話番号, メモ from 迷惑電話"));
     if (!rs.isOpen()) {
         return false;
     }
@@ -95,9 +96,9 @@ QSet<QDateTime> NuisanceFlags::flaggedCalls(core::db::Database& data) const {
     QSet<QDateTime> out;
     for (auto it = notes_.constBegin(); it != notes_.constEnd(); ++it) {
         for (const QString& alias : nuisanceAliases(it.key())) {
-            core::db::Recordset rs = data.openRecordset(
-                QStringLiteral("select 日付 from 着信履歴 where 電話番号 = ?"),
-                core::db::Recordset::Kind::Snapshot, {alias});
+            core::db::Recordset rs =
+                data.openRecordset(QStringLiteral("select 日付 from 着信履歴 where 電話番号 = ?"),
+                                   core::db::Recordset::Kind::Snapshot, {alias});
             for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
                 out.insert(rs.field(QStringLiteral("日付")).toDateTime());
             }

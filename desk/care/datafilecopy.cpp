@@ -1,7 +1,7 @@
 #include "care/datafilecopy.h"
 
-#include "core/office.h"
 #include "core/db/transfer.h"
+#include "core/office.h"
 
 #include "core/db/database.h"
 #include "core/paths.h"

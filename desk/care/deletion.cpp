@@ -3,7 +3,6 @@
 #include "core/db/database.h"
 #include "core/lookups.h"
 
-
 namespace care {
 namespace {
 

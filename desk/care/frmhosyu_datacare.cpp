@@ -135,8 +135,8 @@ QWidget* FrmHosyu::buildDataCareTab() {
 }
 
 void FrmHosyu::SaveDataFileToHdd() {
-    ui::DialogRecord r = dataFileDialog(QStringLiteral("ファイルの保存..."),
-                                        QStringLiteral("RbctiData2K.mdb"));
+    ui::DialogRecord r =
+        dataFileDialog(QStringLiteral("ファイルの保存..."), QStringLiteral("RbctiData2K.mdb"));
     r.confirmOverwrite = false; // asked below, also when the dialog is scripted
     if (!ui::ShowSaveDialog(this, r)) {
         return;
@@ -171,8 +171,8 @@ void FrmHosyu::SaveDataFileToHdd() {
 }
 
 void FrmHosyu::ReadDataFileFromHdd() {
-    ui::DialogRecord r = dataFileDialog(QStringLiteral("ファイルの読込..."),
-                                        QStringLiteral("RbCtiData2K.mdb"));
+    ui::DialogRecord r =
+        dataFileDialog(QStringLiteral("ファイルの読込..."), QStringLiteral("RbCtiData2K.mdb"));
     if (!ui::ShowOpenDialog(this, r)) {
         return;
     }

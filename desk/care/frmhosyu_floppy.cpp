@@ -15,10 +15,12 @@ FloppyBackup floppyJob(FrmHosyu* screen) {
     auto* fddMsg = screen->findChild<QLabel*>(QStringLiteral("FddMsg"));
     const QString dataDir = core::paths().dataDir;
     // Drive A is looked for at every check: the disk goes in at the prompts.
-    return FloppyBackup(dataDir, [dataDir] { return floppyRoot(dataDir); }, [fddMsg](const QString& text) {
-        fddMsg->setText(text);
-        fddMsg->setVisible(!text.isEmpty());
-    });
+    return FloppyBackup(
+        dataDir, [dataDir] { return floppyRoot(dataDir); },
+        [fddMsg](const QString& text) {
+            fddMsg->setText(text);
+            fddMsg->setVisible(!text.isEmpty());
+        });
 }
 
 } // namespace

@@ -3,16 +3,16 @@
 
 #include "care/frmhosyu.h"
 
+#include "callerid/serialline.h"
+#include "care/retention.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/db/database.h"
 #include "core/office.h"
 #include "core/paths.h"
-#include "ui/platform.h"
-#include "care/retention.h"
 #include "core/schema.h"
-#include "callerid/serialline.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/platform.h"
 
 #include <QDir>
 #include <QLabel>
@@ -76,9 +76,9 @@ void FrmHosyu::RefreshInfo() {
     const core::Settings& s = core::settings();
     const core::office::Mode mode = core::office::currentMode();
     QStringList lines;
-    lines << QStringLiteral("動作モード: ") +
-                 (mode.office ? QStringLiteral("オフィスサーバー (PostgreSQL)")
-                              : QStringLiteral("この PC のファイル"));
+    lines << QStringLiteral("動作モード: ") + (mode.office
+                                                   ? QStringLiteral("オフィスサーバー (PostgreSQL)")
+                                                   : QStringLiteral("この PC のファイル"));
     if (mode.office) {
         lines << QStringLiteral("サーバー: ") + mode.server;
     }

@@ -214,9 +214,9 @@ void FrmHosyu::Entry自社情報() {
     if (!ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("確認"), QStringLiteral("設定"))) {
         return;
     }
-    core::db::Database& data = *core::dataDb();
+    core::db::Database& dataFile = *core::dataDb();
     Recordset rs =
-        data.openRecordset(QStringLiteral("select * from 自社情報"), Recordset::Kind::Dynaset);
+        dataFile.openRecordset(QStringLiteral("select * from 自社情報"), Recordset::Kind::Dynaset);
     const bool isNew = !rs.isOpen() || rs.eof();
     const bool started = isNew ? rs.addNew() : rs.edit();
     if (started && !isNew && settingsShown_) {
@@ -248,7 +248,7 @@ void FrmHosyu::Entry自社情報() {
     // A row that was not stored is said so: the office must not believe its
     // new adapter or port is in use when it is not.
     const bool stored = started && rs.update();
-    if (started && !stored && data.errorKind() == core::db::ErrorKind::Changed) {
+    if (started && !stored && dataFile.errorKind() == core::db::ErrorKind::Changed) {
         // Another desk stored the settings since they were shown: theirs
         // stay, and the screen shows them.
         rs.cancelUpdate();
@@ -261,7 +261,7 @@ void FrmHosyu::Entry自社情報() {
     if (!stored) {
         QString why = rs.lastError();
         if (why.isEmpty()) {
-            why = data.lastError();
+            why = dataFile.lastError();
         }
         rs.cancelUpdate();
         ui::ShowMsg(QStringLiteral("データ保守"), QStringLiteral("登録失敗"),

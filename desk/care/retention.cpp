@@ -45,7 +45,8 @@ RetentionOutcome runRetention(core::db::Database& data, const QString& setting,
     }
     const QDateTime dayStart(now.date(), QTime(0, 0));
     const QVariant done = data.scalar(
-        QStringLiteral("select count(*) from 履歴自動削除記録 where 実行日時 >= ? and 実行日時 < ?"),
+        QStringLiteral(
+            "select count(*) from 履歴自動削除記録 where 実行日時 >= ? and 実行日時 < ?"),
         {dayStart, dayStart.addDays(1)});
     if (done.isNull()) {
         return RetentionOutcome::Failed; // no record table: better nothing than every day

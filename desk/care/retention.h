@@ -52,8 +52,8 @@ class RetentionSchedule : public QObject {
 public:
     // data: the data database of the run; setting: read at each run, so that
     // a changed setting acts from the next run.
-    RetentionSchedule(std::function<core::db::Database*()> data,
-                      std::function<QString()> setting, QObject* parent = nullptr);
+    RetentionSchedule(std::function<core::db::Database*()> data, std::function<QString()> setting,
+                      QObject* parent = nullptr);
     // The moment the schedule goes by; tests set their own.
     static std::function<QDateTime()>& clock();
 

@@ -44,9 +44,9 @@ Outcome writeOnce(db::Database& data, QDateTime* moment, const QString& number,
     *moment = QDateTime(moment->date(), QTime(t.hour(), t.minute(), t.second()));
     QDateTime at = *moment;
     for (int tries = 0; tries < 60; ++tries, at = at.addSecs(1)) {
-        Recordset rs = data.openRecordset(
-            QStringLiteral("select 電話番号 from 着信履歴 where 日付 = ?"),
-            Recordset::Kind::Snapshot, {at});
+        Recordset rs =
+            data.openRecordset(QStringLiteral("select 電話番号 from 着信履歴 where 日付 = ?"),
+                               Recordset::Kind::Snapshot, {at});
         if (!rs.isOpen()) {
             return Outcome::Failed;
         }

@@ -97,7 +97,8 @@ bool westernYears(const QString& nengo) {
 }
 
 QString printDatePattern(const QString& nengo) {
-    return westernYears(nengo) ? QStringLiteral("yyyy年mm月dd日") : QStringLiteral("gggee年mm月dd日");
+    return westernYears(nengo) ? QStringLiteral("yyyy年mm月dd日")
+                               : QStringLiteral("gggee年mm月dd日");
 }
 
 QString periodPattern(const QString& nengo) {

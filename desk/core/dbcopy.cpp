@@ -300,7 +300,8 @@ QStringList detachFile(Database& db, const QString& path) {
     // and the detach below then reports nothing worse than before.
     (void)db.executeNative(QStringLiteral("SELECT 1"));
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(sqliteHandle(db), "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(sqliteHandle(db), "PRAGMA database_list", -1, &st, nullptr) ==
+        SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString alias = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
             const QString file = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));

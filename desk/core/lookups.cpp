@@ -92,9 +92,9 @@ int nextNumberNo(db::Database& data, qint32 code) {
 QList<qint32> sameNamedCustomers(db::Database& data, const QList<qint32>& codes) {
     QList<qint32> out;
     for (qint32 code : codes) {
-        db::Recordset own = data.openRecordset(
-            QStringLiteral("select code, 名称 from 顧客マスタ where code = ?"),
-            db::Recordset::Kind::Snapshot, {code});
+        db::Recordset own =
+            data.openRecordset(QStringLiteral("select code, 名称 from 顧客マスタ where code = ?"),
+                               db::Recordset::Kind::Snapshot, {code});
         if (!own.isOpen() || own.eof()) {
             continue;
         }

@@ -1,11 +1,11 @@
 #include "core/office.h"
 
 #include "core/db/dialect.h"
-#include "core/fold.h"
 #include "core/db/pg_backend.h"
+#include "core/db/transfer.h"
+#include "core/fold.h"
 #include "core/pgfold.h"
 #include "core/schema.h"
-#include "core/db/transfer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,7 +62,8 @@ bool makeWorkSchema(db::Database& work, const QString& schemaName, const Paths& 
         QString openError;
         auto local = db::Database::open(paths.workDb, &openError);
         qint64 rows = 0;
-        if (local && !db::copyTable(*local, work, QStringLiteral("テーブル更新情報"), &rows, error)) {
+        if (local &&
+            !db::copyTable(*local, work, QStringLiteral("テーブル更新情報"), &rows, error)) {
             return false;
         }
     }
@@ -78,7 +79,8 @@ bool makeWorkSchema(db::Database& work, const QString& schemaName, const Paths& 
 // between the dollar quotes), as "name:volatility:strict:md5", sorted.
 QString functionsFingerprint(const QString& sql, QStringList* names) {
     static const QRegularExpression def(
-        QStringLiteral(R"(CREATE OR REPLACE FUNCTION\s+(\w+)\s*\((.*?)\bAS\s+\$(\w*)\$(.*?)\$\3\$)"),
+        QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION\s+(\w+)\s*\((.*?)\bAS\s+\$(\w*)\$(.*?)\$\3\$)"),
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression stable(QStringLiteral(R"(\bSTABLE\b)"));
     static const QRegularExpression immutable(QStringLiteral(R"(\bIMMUTABLE\b)"));
@@ -91,9 +93,10 @@ QString functionsFingerprint(const QString& sql, QStringList* names) {
                                    : head.contains(stable)  ? QStringLiteral("s")
                                                             : QStringLiteral("v");
         parts << QStringList{m.captured(1), volatility,
-                             head.contains(strict) ? QStringLiteral("true") : QStringLiteral("false"),
-                             QString::fromLatin1(QCryptographicHash::hash(
-                                                     m.captured(4).toUtf8(), QCryptographicHash::Md5)
+                             head.contains(strict) ? QStringLiteral("true")
+                                                   : QStringLiteral("false"),
+                             QString::fromLatin1(QCryptographicHash::hash(m.captured(4).toUtf8(),
+                                                                          QCryptographicHash::Md5)
                                                      .toHex())}
                      .join(QLatin1Char(':'));
         if (!names->contains(m.captured(1))) {
@@ -116,10 +119,11 @@ bool refreshFunctions(db::Database& server, bool* replaced, QString* error) {
         quoted << dialect::quoteText(n);
     }
     const QVariant have = server.nativeScalar(
-        QStringLiteral("SELECT string_agg(f, ',' ORDER BY f COLLATE \"C\") FROM (SELECT proname || "
-                       "':' || provolatile::text || ':' || proisstrict::text || ':' || md5(prosrc) AS f "
-                       "FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND "
-                       "proname IN (%1)) p")
+        QStringLiteral(
+            "SELECT string_agg(f, ',' ORDER BY f COLLATE \"C\") FROM (SELECT proname || "
+            "':' || provolatile::text || ':' || proisstrict::text || ':' || md5(prosrc) AS f "
+            "FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND "
+            "proname IN (%1)) p")
             .arg(quoted.join(QStringLiteral(", "))));
     if (have.isNull() && !server.lastError().isEmpty()) {
         *error = server.lastError();
@@ -209,11 +213,12 @@ QString serverOf(const QString& dataDir, QString* error) {
 }
 
 QString workSchemaFor(const QString& dataDir) {
-    const QByteArray id = (QSysInfo::machineHostName() + QLatin1Char('\n') +
-                           QFileInfo(dataDir).absoluteFilePath())
-                              .toUtf8();
+    const QByteArray id =
+        (QSysInfo::machineHostName() + QLatin1Char('\n') + QFileInfo(dataDir).absoluteFilePath())
+            .toUtf8();
     return QStringLiteral("work_") +
-           QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(12));
+           QString::fromLatin1(
+               QCryptographicHash::hash(id, QCryptographicHash::Sha1).toHex().left(12));
 }
 
 std::unique_ptr<db::Database> openData(const QString& server, const Paths& paths, QString* error) {
@@ -253,7 +258,8 @@ bool initServer(db::Database& server, const QString& shippedDir, const QString& 
                 QString* error) {
     const QString where = server.location();
     if (!server.tableNames().isEmpty()) {
-        *error = QStringLiteral("データベース %1 には既にテーブルがあります。init は空のデータベースにだけ行います。")
+        *error = QStringLiteral("データベース %1 には既にテーブルがあります。init "
+                                "は空のデータベースにだけ行います。")
                      .arg(where.section(QLatin1Char(' '), 0, 0));
         return false;
     }

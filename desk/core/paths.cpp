@@ -70,12 +70,13 @@ Paths Paths::resolve(const QString& programDir, const QString& homeDir) {
     // files in <root>/share/<package>/ (the root is /usr, or a throwaway root).
     const QString program = withSlash(programDir);
     const QString libDir = QStringLiteral("/" DESK_PACKAGE_LIBDIR "/");
-    const QString pristine =
-        program.left(program.size() - libDir.size()) + QStringLiteral("/" DESK_PACKAGE_SHAREDIR "/");
+    const QString pristine = program.left(program.size() - libDir.size()) +
+                             QStringLiteral("/" DESK_PACKAGE_SHAREDIR "/");
     if (program.endsWith(libDir) && QFileInfo(pristine + kDataDbName).isFile()) {
         const InstallConfig config = InstallConfig::read(homeDir);
         Paths p = forDataDir(config.data.isEmpty()
-                                 ? xdgDir("XDG_DATA_HOME", home, QStringLiteral(".local/share/")) + kPackage
+                                 ? xdgDir("XDG_DATA_HOME", home, QStringLiteral(".local/share/")) +
+                                       kPackage
                                  : config.data);
         p.pristineDir = pristine;
         if (!config.data.isEmpty()) {
@@ -91,7 +92,8 @@ InstallConfig InstallConfig::read(const QString& homeDir) {
     const QString name = kPackage + QLatin1Char('/') + kPackage + QStringLiteral(".conf");
     InstallConfig c;
     for (const QString& candidate :
-         {xdgDir("XDG_CONFIG_HOME", home, QStringLiteral(".config/")) + name, QStringLiteral("/etc/") + name}) {
+         {xdgDir("XDG_CONFIG_HOME", home, QStringLiteral(".config/")) + name,
+          QStringLiteral("/etc/") + name}) {
         QFile f(candidate);
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
             continue;
@@ -145,7 +147,8 @@ bool prepareDataDir(const Paths& p, QString* error) {
             *error = QStringLiteral("%1: cannot be made from %2 (%3)")
                          .arg(QDir::toNativeSeparators(target),
                               QDir::toNativeSeparators(from.fileName()),
-                              from.error() != QFileDevice::NoError ? from.errorString() : to.errorString());
+                              from.error() != QFileDevice::NoError ? from.errorString()
+                                                                   : to.errorString());
             return false;
         }
     }

@@ -95,8 +95,9 @@ QString jpfoldSql() {
     // leaves translate() an empty list, so each list is written once.
     QString body = QStringLiteral("lower($1 COLLATE \"C\")");
     for (const Group* g : {&kana, &width}) {
-        body = QStringLiteral("translate(%1, CASE WHEN $1 COLLATE \"C\" ~ %2 THEN %3 ELSE '' END, %4)")
-                   .arg(body, literal(bracket(g->points, common)), literal(g->from), literal(g->to));
+        body =
+            QStringLiteral("translate(%1, CASE WHEN $1 COLLATE \"C\" ~ %2 THEN %3 ELSE '' END, %4)")
+                .arg(body, literal(bracket(g->points, common)), literal(g->from), literal(g->to));
     }
     // The marks to join come from ゛゜, their combining forms or ﾞﾟ.
     QString joins = QStringLiteral("%1");
@@ -137,15 +138,15 @@ QString jpfoldSql() {
                        "    IF t ~ %4 THEN\n        t := %5;\n    END IF;\n"
                        "    RETURN t;\nEND\n$jpfold$;\n")
             .arg(literal(bracket(rest.points, common)), literal(rest.from), literal(rest.to),
-                 literal(bracket(marks, [](char32_t) { return true; })), joins.arg(QStringLiteral("t")));
-    return tailSql +
-           QStringLiteral("CREATE OR REPLACE FUNCTION jpfold(text) RETURNS text\n"
-                          "LANGUAGE sql IMMUTABLE PARALLEL SAFE\n"
-                          "AS $jpfold$ SELECT (CASE WHEN octet_length($1) = length($1) "
-                          "THEN lower($1 COLLATE \"C\") WHEN $1 COLLATE \"C\" ~ %1 "
-                          "THEN public.jpfold_tail(%2) ELSE %2 END) COLLATE \"default\" "
-                          "$jpfold$;\n")
-               .arg(literal(bracket(tail, common)), body);
+                 literal(bracket(marks, [](char32_t) { return true; })),
+                 joins.arg(QStringLiteral("t")));
+    return tailSql + QStringLiteral("CREATE OR REPLACE FUNCTION jpfold(text) RETURNS text\n"
+                                    "LANGUAGE sql IMMUTABLE PARALLEL SAFE\n"
+                                    "AS $jpfold$ SELECT (CASE WHEN octet_length($1) = length($1) "
+                                    "THEN lower($1 COLLATE \"C\") WHEN $1 COLLATE \"C\" ~ %1 "
+                                    "THEN public.jpfold_tail(%2) ELSE %2 END) COLLATE \"default\" "
+                                    "$jpfold$;\n")
+                         .arg(literal(bracket(tail, common)), body);
 }
 
 } // namespace

@@ -63,46 +63,28 @@ std::vector<Table> build() {
                  "コードマスタ",
                  {T("kcode", 10), T("code", 2), T("sname", 50), I("Cnt")},
                  {idx({"kcode", "code"})}});
-    t.push_back({File::Data,
-                 "自社情報",
-                 {T("年号", 10),
-                  B("yubinlocalEriaSw"),
-                  T("YubinLocalEria", 50),
-                  B("着信認識"),
-                  B("担当登録"),
-                  B("敬称登録"),
-                  B("用件1登録"),
-                  B("用件2登録"),
-                  B("電話名称登録"),
-                  T("履歴自動削除", 20),
-                  T("着信読込", 20),
-                  T("着信フォーム", 20),
-                  B("着信サウンド"),
-                  T("着信サウンドパス", 255),
-                  T("TA", 50),
-                  T("NAdapter", 50),
-                  T("パリティ", 10),
-                  I("データビット"),
-                  L("ボーレート"),
-                  I("ポート番号"),
-                  I("ストップビット"),
-                  I("受信モード"),
-                  T("Version", 10),
-                  // ---- 2.19: line sources beside the serial adapters ----
-                  // The modem's initialisation (commands separated by blanks).
-                  T("モデム初期化", 255),
-                  // The IP phone line: registrar host and port, the
-                  // extension's user name, registering or only listening,
-                  // and the local port (0: any). The password is kept in a
-                  // file of its own, never in the database.
-                  T("SIPサーバー", 100),
-                  L("SIPポート"),
-                  T("SIPユーザー", 50),
-                  B("SIP登録"),
-                  L("SIP待受ポート"),
-                  // ---- end of 2.19 ----
-                 },
-                 {}});
+    t.push_back(
+        {File::Data,
+         "自社情報",
+         {
+             T("年号", 10), B("yubinlocalEriaSw"), T("YubinLocalEria", 50), B("着信認識"),
+             B("担当登録"), B("敬称登録"), B("用件1登録"), B("用件2登録"), B("電話名称登録"),
+             T("履歴自動削除", 20), T("着信読込", 20), T("着信フォーム", 20), B("着信サウンド"),
+             T("着信サウンドパス", 255), T("TA", 50), T("NAdapter", 50), T("パリティ", 10),
+             I("データビット"), L("ボーレート"), I("ポート番号"), I("ストップビット"),
+             I("受信モード"), T("Version", 10),
+             // ---- 2.19: line sources beside the serial adapters ----
+             // The modem's initialisation (commands separated by blanks).
+             T("モデム初期化", 255),
+             // The IP phone line: registrar host and port, the
+             // extension's user name, registering or only listening,
+             // and the local port (0: any). The password is kept in a
+             // file of its own, never in the database.
+             T("SIPサーバー", 100), L("SIPポート"), T("SIPユーザー", 50), B("SIP登録"),
+             L("SIP待受ポート"),
+             // ---- end of 2.19 ----
+         },
+         {}});
     t.push_back({File::Data,
                  "通信マスタ",
                  {I("No"), T("TA", 50), T("NAdapter", 50), T("パリティ", 10), I("データビット"),
@@ -185,7 +167,7 @@ std::vector<Table> build() {
     // they show.
     for (Table& table : t) {
         static const QStringList edited = {
-            QStringLiteral("顧客マスタ"), QStringLiteral("電話番号"), QStringLiteral("着信履歴"),
+            QStringLiteral("顧客マスタ"),   QStringLiteral("電話番号"), QStringLiteral("着信履歴"),
             QStringLiteral("コードマスタ"), QStringLiteral("自社情報"), QStringLiteral("迷惑電話")};
         if (table.file == File::Data && edited.contains(table.name)) {
             Field v = L("rowversion");
@@ -200,7 +182,8 @@ std::vector<Table> build() {
     // ---- 2.20: the line service of an office. Each PC running it keeps
     // one row, stamped at every beat, so the settings screen can say which
     // PC serves the line and when it was last heard from.
-    t.push_back({File::Data, "回線サービス", {T("ホスト名", 100), D("最終確認")}, {idx({"ホスト名"})}});
+    t.push_back(
+        {File::Data, "回線サービス", {T("ホスト名", 100), D("最終確認")}, {idx({"ホスト名"})}});
     // ---- end of 2.20
     return t;
 }
@@ -275,10 +258,10 @@ QStringList pgRowVersionStatements(const Table& table) {
     if (!rowVersionField(table)) {
         return {};
     }
-    return {QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW "
-                           "EXECUTE FUNCTION rbcti_rowversion()")
-                .arg(quoteIdent(table.name + QStringLiteral("_rowversion")),
-                     quoteIdent(table.name))};
+    return {
+        QStringLiteral("CREATE OR REPLACE TRIGGER %1 BEFORE UPDATE ON %2 FOR EACH ROW "
+                       "EXECUTE FUNCTION rbcti_rowversion()")
+            .arg(quoteIdent(table.name + QStringLiteral("_rowversion")), quoteIdent(table.name))};
 }
 
 QString columnDecl(int type, int size, bool autoNumber) {
@@ -437,8 +420,7 @@ QStringList pgIndexStatements(const Table& table) {
                       : quoteIdent(c) + QStringLiteral(" NULLS FIRST"));
         }
         out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                   .arg(quoteIdent(names[n++]),
-                        quoteIdent(table.name), q.join(", "));
+                   .arg(quoteIdent(names[n++]), quoteIdent(table.name), q.join(", "));
     }
     out << pgRowVersionStatements(table);
     return out;

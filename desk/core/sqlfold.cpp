@@ -51,8 +51,7 @@ void jpfoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const std::u32string f = foldUtf8(t, sqlite3_value_bytes(argv[0]));
-    const QByteArray out =
-        QString::fromUcs4(f.data(), static_cast<qsizetype>(f.size())).toUtf8();
+    const QByteArray out = QString::fromUcs4(f.data(), static_cast<qsizetype>(f.size())).toUtf8();
     sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 

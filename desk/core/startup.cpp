@@ -1,7 +1,7 @@
 #include "core/startup.h"
 
-#include "core/office.h"
 #include "core/db/pg_backend.h"
+#include "core/office.h"
 #include "core/settings.h"
 #include "core/upgrade.h"
 

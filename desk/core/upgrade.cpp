@@ -29,8 +29,8 @@ namespace {
 // left unstamped, so the next start tries again.
 bool addMissingFields(db::Database& data, db::Database& work) {
     if (!work.execute(QStringLiteral("delete * from 更新テーブル名")) ||
-        !work.execute(QStringLiteral(
-            "insert into 更新テーブル名 (テーブル名) select distinct テーブル名 from テーブル更新情報 "))) {
+        !work.execute(QStringLiteral("insert into 更新テーブル名 (テーブル名) select distinct "
+                                     "テーブル名 from テーブル更新情報 "))) {
         return false;
     }
 
@@ -116,8 +116,8 @@ bool addLineSourceAdapters(db::Database& data) {
         const char* model;
         int baud;
     };
-    for (const Row& r : {Row{5, "モデム(ナンバー・ディスプレイ)", 115200},
-                         Row{6, "IP電話(SIP内線)", 9600}}) {
+    for (const Row& r :
+         {Row{5, "モデム(ナンバー・ディスプレイ)", 115200}, Row{6, "IP電話(SIP内線)", 9600}}) {
         const QString model = QString::fromUtf8(r.model);
         if (data.scalar(QStringLiteral("select count(*) from 通信マスタ where NAdapter = ?"),
                         {model})

@@ -56,42 +56,78 @@ Guess guessHeading(const QString& heading) {
         Target target;
     };
     static const Word words[] = {
-        {"名称", Target::Name},           {"氏名", Target::Name},
-        {"名前", Target::Name},           {"お名前", Target::Name},
-        {"会社名", Target::Name},         {"顧客名", Target::Name},
-        {"取引先名", Target::Name},       {"宛名", Target::Name},
-        {"name", Target::Name},           {"fullname", Target::Name},
-        {"displayname", Target::Name},    {"姓", Target::LastName},
-        {"lastname", Target::LastName},   {"familyname", Target::LastName},
-        {"名", Target::FirstName},        {"firstname", Target::FirstName},
-        {"givenname", Target::FirstName}, {"ふりがな", Target::Reading},
-        {"フリガナ", Target::Reading},    {"よみがな", Target::Reading},
-        {"ヨミガナ", Target::Reading},    {"よみ", Target::Reading},
-        {"ヨミ", Target::Reading},        {"読み", Target::Reading},
-        {"かな", Target::Reading},        {"カナ", Target::Reading},
-        {"氏名フリガナ", Target::Reading}, {"氏名ふりがな", Target::Reading},
-        {"会社名フリガナ", Target::Reading}, {"yominame", Target::Reading},
-        {"phoneticname", Target::Reading}, {"reading", Target::Reading},
-        {"姓フリガナ", Target::LastReading}, {"せい", Target::LastReading},
-        {"セイ", Target::LastReading},    {"phoneticlastname", Target::LastReading},
-        {"familynameyomi", Target::LastReading}, {"名フリガナ", Target::FirstReading},
-        {"めい", Target::FirstReading},   {"メイ", Target::FirstReading},
-        {"phoneticfirstname", Target::FirstReading}, {"givennameyomi", Target::FirstReading},
-        {"郵便番号", Target::Postal},     {"〒", Target::Postal},
-        {"郵便", Target::Postal},         {"zip", Target::Postal},
-        {"zipcode", Target::Postal},      {"postalcode", Target::Postal},
-        {"address1-postalcode", Target::Postal}, {"住所", Target::Address1},
-        {"住所1", Target::Address1},      {"address", Target::Address1},
-        {"address1", Target::Address1},   {"address1-formatted", Target::Address1},
-        {"住所2", Target::Address2},      {"建物名", Target::Address2},
-        {"建物", Target::Address2},       {"address2", Target::Address2},
-        {"敬称", Target::Honorific},      {"email", Target::Email},
-        {"e-mail", Target::Email},        {"メール", Target::Email},
-        {"メールアドレス", Target::Email}, {"mail", Target::Email},
-        {"e-mail1-value", Target::Email}, {"email1-value", Target::Email},
-        {"メモ", Target::Memo},           {"顧客メモ", Target::Memo},
-        {"備考", Target::Memo},           {"notes", Target::Memo},
-        {"note", Target::Memo},           {"memo", Target::Memo},
+        {"名称", Target::Name},
+        {"氏名", Target::Name},
+        {"名前", Target::Name},
+        {"お名前", Target::Name},
+        {"会社名", Target::Name},
+        {"顧客名", Target::Name},
+        {"取引先名", Target::Name},
+        {"宛名", Target::Name},
+        {"name", Target::Name},
+        {"fullname", Target::Name},
+        {"displayname", Target::Name},
+        {"姓", Target::LastName},
+        {"lastname", Target::LastName},
+        {"familyname", Target::LastName},
+        {"名", Target::FirstName},
+        {"firstname", Target::FirstName},
+        {"givenname", Target::FirstName},
+        {"ふりがな", Target::Reading},
+        {"フリガナ", Target::Reading},
+        {"よみがな", Target::Reading},
+        {"ヨミガナ", Target::Reading},
+        {"よみ", Target::Reading},
+        {"ヨミ", Target::Reading},
+        {"読み", Target::Reading},
+        {"かな", Target::Reading},
+        {"カナ", Target::Reading},
+        {"氏名フリガナ", Target::Reading},
+        {"氏名ふりがな", Target::Reading},
+        {"会社名フリガナ", Target::Reading},
+        {"yominame", Target::Reading},
+        {"phoneticname", Target::Reading},
+        {"reading", Target::Reading},
+        {"姓フリガナ", Target::LastReading},
+        {"せい", Target::LastReading},
+        {"セイ", Target::LastReading},
+        {"phoneticlastname", Target::LastReading},
+        {"familynameyomi", Target::LastReading},
+        {"名フリガナ", Target::FirstReading},
+        {"めい", Target::FirstReading},
+        {"メイ", Target::FirstReading},
+        {"phoneticfirstname", Target::FirstReading},
+        {"givennameyomi", Target::FirstReading},
+        {"郵便番号", Target::Postal},
+        {"〒", Target::Postal},
+        {"郵便", Target::Postal},
+        {"zip", Target::Postal},
+        {"zipcode", Target::Postal},
+        {"postalcode", Target::Postal},
+        {"address1-postalcode", Target::Postal},
+        {"住所", Target::Address1},
+        {"住所1", Target::Address1},
+        {"address", Target::Address1},
+        {"address1", Target::Address1},
+        {"address1-formatted", Target::Address1},
+        {"住所2", Target::Address2},
+        {"建物名", Target::Address2},
+        {"建物", Target::Address2},
+        {"address2", Target::Address2},
+        {"敬称", Target::Honorific},
+        {"email", Target::Email},
+        {"e-mail", Target::Email},
+        {"メール", Target::Email},
+        {"メールアドレス", Target::Email},
+        {"mail", Target::Email},
+        {"e-mail1-value", Target::Email},
+        {"email1-value", Target::Email},
+        {"メモ", Target::Memo},
+        {"顧客メモ", Target::Memo},
+        {"備考", Target::Memo},
+        {"notes", Target::Memo},
+        {"note", Target::Memo},
+        {"memo", Target::Memo},
     };
     static const QHash<QString, Target> byKey = [] {
         QHash<QString, Target> h;
@@ -117,11 +153,13 @@ Guess guessHeading(const QString& heading) {
 }
 
 bool looksLikeNumber(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[+＋]?[0-9０-９][0-9０-９\\-－ー()（） ]{5,}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[+＋]?[0-9０-９][0-9０-９\\-－ー()（） ]{5,}$"));
     return re.match(s.trimmed()).hasMatch() && digitsOnly(s).size() >= 7;
 }
 bool looksLikePostal(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^〒?\\s*[0-9０-９]{3}[-－ー]?[0-9０-９]{4}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^〒?\\s*[0-9０-９]{3}[-－ー]?[0-9０-９]{4}$"));
     return re.match(s.trimmed()).hasMatch();
 }
 
@@ -290,9 +328,11 @@ QVector<Target> guessMapping(const Sheet& sheet) {
             const Guess g = guessHeading(sheet.headings[c]);
             const int t = int(g.target);
             if (t >= int(Target::Phone1) && t <= int(Target::Phone4) && g.phone == 0 &&
-                !headingKey(sheet.headings[c]).contains(QRegularExpression(QStringLiteral("\\d")))) {
+                !headingKey(sheet.headings[c])
+                     .contains(QRegularExpression(QStringLiteral("\\d")))) {
                 // A number named by its kind takes the next free slot.
-                while (nextPhone < kPhones && taken.contains(Target(int(Target::Phone1) + nextPhone))) {
+                while (nextPhone < kPhones &&
+                       taken.contains(Target(int(Target::Phone1) + nextPhone))) {
                     ++nextPhone;
                 }
                 if (nextPhone < kPhones) {
@@ -583,7 +623,8 @@ Preview previewVCards(const QString& text, core::db::Database& db) {
     const QStringList raw = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (int i = 0; i < raw.size(); ++i) {
         const QString& l = raw[i];
-        if ((l.startsWith(QLatin1Char(' ')) || l.startsWith(QLatin1Char('\t'))) && !lines.isEmpty()) {
+        if ((l.startsWith(QLatin1Char(' ')) || l.startsWith(QLatin1Char('\t'))) &&
+            !lines.isEmpty()) {
             lines.back() += l.mid(1);
         } else if (!lines.isEmpty() && lines.back().endsWith(QLatin1Char('=')) &&
                    lines.back().contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
@@ -790,8 +831,9 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
         auto it = owned.find(code);
         if (it == owned.end()) {
             QSet<QString> s;
-            auto rs = db.openRecordset(QStringLiteral("select 電話番号, no from 電話番号 where code = ?"),
-                                       core::db::Recordset::Kind::Snapshot, {code});
+            auto rs =
+                db.openRecordset(QStringLiteral("select 電話番号, no from 電話番号 where code = ?"),
+                                 core::db::Recordset::Kind::Snapshot, {code});
             int no = 0;
             for (; !rs.eof(); rs.moveNext()) {
                 s.insert(rs.storedValue(0).toString());
@@ -802,9 +844,9 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
         }
         return *it;
     };
-    const QString insertCustomer = QStringLiteral(
-        "insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, 住所2, 敬称, Email, 顧客メモ) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString insertCustomer = QStringLiteral("insert into 顧客マスタ (code, 名称, ふりがな, "
+                                                  "郵便番号, 住所1, 住所2, 敬称, Email, 顧客メモ) "
+                                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QString insertNumber = QStringLiteral(
         "insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (?, ?, ?, ?, ?)");
     auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
@@ -814,7 +856,8 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
             if (have.contains(n.second)) {
                 continue;
             }
-            if (!db.execute(insertNumber, {code, nextNo[code]++, name, orNull(n.first), n.second})) {
+            if (!db.execute(insertNumber,
+                            {code, nextNo[code]++, name, orNull(n.first), n.second})) {
                 return false;
             }
             have.insert(n.second);
@@ -860,9 +903,10 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
             if (mergeName.isEmpty()) {
                 if (!existingNames.contains(mergeInto)) {
                     existingNames.insert(
-                        mergeInto, db.scalar(QStringLiteral("select 名称 from 顧客マスタ where code = ?"),
-                                             {mergeInto})
-                                       .toString());
+                        mergeInto,
+                        db.scalar(QStringLiteral("select 名称 from 顧客マスタ where code = ?"),
+                                  {mergeInto})
+                            .toString());
                 }
                 mergeName = existingNames.value(mergeInto);
             }
@@ -875,9 +919,9 @@ StoreResult storePreview(const Preview& preview, Choice numberDuplicate, Choice 
             continue;
         }
         const int code = nextCode++;
-        if (!db.execute(insertCustomer,
-                        {code, k.name, orNull(k.reading), orNull(k.postal), orNull(k.address1),
-                         orNull(k.address2), orNull(k.honorific), orNull(k.email), orNull(k.memo)})) {
+        if (!db.execute(insertCustomer, {code, k.name, orNull(k.reading), orNull(k.postal),
+                                         orNull(k.address1), orNull(k.address2),
+                                         orNull(k.honorific), orNull(k.email), orNull(k.memo)})) {
             result.ok = false;
             result.error = db.lastError();
             return result;

@@ -48,7 +48,7 @@ struct Sheet {
     Encoding encoding = Encoding::Utf8;
     QStringList headings; // empty when the first row holds data
     QList<QStringList> rows;
-    QVector<int> lineOf; // the file's line where each row starts
+    QVector<int> lineOf;   // the file's line where each row starts
     QVector<int> badLines; // lines that could not be decoded
     bool binary = false;   // not text at all (holds zero bytes): no rows
 };
@@ -76,10 +76,10 @@ struct Customer {
 struct Candidate {
     int line = 0; // where it starts in the file
     Customer customer;
-    QString error;          // why the row cannot be stored (empty: fine)
-    int numberOwner = 0;    // an existing customer already has one of its numbers
+    QString error;       // why the row cannot be stored (empty: fine)
+    int numberOwner = 0; // an existing customer already has one of its numbers
     QString numberOwnerName;
-    int nameOwner = 0;      // an existing customer (or an earlier row) has its name
+    int nameOwner = 0;       // an existing customer (or an earlier row) has its name
     bool nameInFile = false; // the name came earlier in the same file
 };
 

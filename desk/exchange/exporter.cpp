@@ -33,7 +33,8 @@ Numbers numbersOf(core::db::Database& data, const QList<int>& codes) {
     const QString where =
         codes.isEmpty() ? QString() : QStringLiteral(" where code in (%1)").arg(inClause(codes));
     auto rs = data.openRecordset(
-        QStringLiteral("select code, 電話名称, 電話番号 from 電話番号%1 order by code, no").arg(where));
+        QStringLiteral("select code, 電話名称, 電話番号 from 電話番号%1 order by code, no")
+            .arg(where));
     for (; !rs.eof(); rs.moveNext()) {
         auto& list = n.byCode[rs.storedValue(0).toInt()];
         list.push_back({text(rs.storedValue(1)), text(rs.storedValue(2))});
@@ -138,9 +139,10 @@ ExportTable customerTable(core::db::Database& data, const QList<int>& codes) {
     }
     const QString where =
         codes.isEmpty() ? QString() : QStringLiteral(" where code in (%1)").arg(inClause(codes));
-    auto rs = data.openRecordset(QStringLiteral(
-        "select code, 名称, ふりがな, 郵便番号, 住所1, 住所2, 敬称, Email, 顧客メモ from 顧客マスタ%1 "
-        "order by ふりがな, code").arg(where));
+    auto rs = data.openRecordset(QStringLiteral("select code, 名称, ふりがな, 郵便番号, 住所1, "
+                                                "住所2, 敬称, Email, 顧客メモ from 顧客マスタ%1 "
+                                                "order by ふりがな, code")
+                                     .arg(where));
     for (; !rs.eof(); rs.moveNext()) {
         QVariantList row;
         row.reserve(t.columns.size());
@@ -177,8 +179,9 @@ ExportTable callTable(core::db::Database& data, const QList<QDateTime>& moments)
     auto [lo, hi] = std::minmax_element(moments.begin(), moments.end());
     QHash<QDateTime, QVariantList> byMoment;
     auto rs = data.openRecordset(
-        QStringLiteral("select 日付, 電話番号, code, 名称, 用件1, 用件2, 用件メモ, 担当, 済 from 着信履歴 "
-                       "where 日付 >= ? and 日付 <= ?"),
+        QStringLiteral(
+            "select 日付, 電話番号, code, 名称, 用件1, 用件2, 用件メモ, 担当, 済 from 着信履歴 "
+            "where 日付 >= ? and 日付 <= ?"),
         core::db::Recordset::Kind::Snapshot, {*lo, *hi});
     for (; !rs.eof(); rs.moveNext()) {
         const QDateTime when = rs.field(QStringLiteral("日付")).toDateTime();
@@ -186,7 +189,8 @@ ExportTable callTable(core::db::Database& data, const QList<QDateTime>& moments)
             continue;
         }
         QVariantList row;
-        for (const char* f : {"日付", "電話番号", "code", "名称", "用件1", "用件2", "用件メモ", "担当", "済"}) {
+        for (const char* f :
+             {"日付", "電話番号", "code", "名称", "用件1", "用件2", "用件メモ", "担当", "済"}) {
             row << rs.field(QString::fromUtf8(f));
         }
         if (!row[2].isNull()) {
@@ -215,7 +219,8 @@ bool writeXlsx(const ExportTable& table, const QString& path, QString* error) {
         return false;
     }
     const QByteArray sheetName = table.title.left(31).toUtf8();
-    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : sheetName.constData());
+    lxw_worksheet* ws =
+        workbook_add_worksheet(wb, sheetName.isEmpty() ? nullptr : sheetName.constData());
     lxw_format* heading = workbook_add_format(wb);
     format_set_bold(heading);
     format_set_bg_color(heading, 0xDDEBF7);
@@ -242,7 +247,7 @@ bool writeXlsx(const ExportTable& table, const QString& path, QString* error) {
             switch (col.kind) {
             case ExportColumn::Date: {
                 const QDateTime d = v.toDateTime();
-                lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(),
+                lxw_datetime dt{d.date().year(), d.date().month(),  d.date().day(),
                                 d.time().hour(), d.time().minute(), double(d.time().second())};
                 worksheet_write_datetime(ws, r, lxw_col_t(c), &dt, dateFmt);
                 break;
@@ -274,7 +279,8 @@ bool writeXlsx(const ExportTable& table, const QString& path, QString* error) {
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
         QFile::remove(tmp);
-        *error = QStringLiteral("%1 に書けません (%2)").arg(path, QString::fromUtf8(lxw_strerror(e)));
+        *error =
+            QStringLiteral("%1 に書けません (%2)").arg(path, QString::fromUtf8(lxw_strerror(e)));
         return false;
     }
     QFile::remove(path);
@@ -323,9 +329,10 @@ bool writeVCards(core::db::Database& data, const QList<int>& codes, const QStrin
     const Numbers numbers = numbersOf(data, codes);
     const QString where =
         codes.isEmpty() ? QString() : QStringLiteral(" where code in (%1)").arg(inClause(codes));
-    auto rs = data.openRecordset(QStringLiteral(
-        "select code, 名称, ふりがな, 郵便番号, 住所1, 住所2, Email, 顧客メモ from 顧客マスタ%1 "
-        "order by ふりがな, code").arg(where));
+    auto rs = data.openRecordset(QStringLiteral("select code, 名称, ふりがな, 郵便番号, 住所1, "
+                                                "住所2, Email, 顧客メモ from 顧客マスタ%1 "
+                                                "order by ふりがな, code")
+                                     .arg(where));
     QByteArray out;
     for (; !rs.eof(); rs.moveNext()) {
         const int code = rs.storedValue(0).toInt();
@@ -346,7 +353,8 @@ bool writeVCards(core::db::Database& data, const QList<int>& codes, const QStrin
                 type = QStringLiteral("FAX");
             } else if (label.contains(QStringLiteral("自宅"))) {
                 type = QStringLiteral("HOME");
-            } else if (label.contains(QStringLiteral("会社")) || label.contains(QStringLiteral("勤務"))) {
+            } else if (label.contains(QStringLiteral("会社")) ||
+                       label.contains(QStringLiteral("勤務"))) {
                 type = QStringLiteral("WORK");
             }
             out += folded(QStringLiteral("TEL;TYPE=%1:%2").arg(type, number));

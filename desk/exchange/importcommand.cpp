@@ -1,10 +1,10 @@
 #include "exchange/importcommand.h"
 
-#include "exchange/customerimport.h"
 #include "core/datadirlock.h"
-#include "exchange/jetimport.h"
 #include "core/paths.h"
 #include "core/startup.h"
+#include "exchange/customerimport.h"
+#include "exchange/jetimport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +22,7 @@ QString native(const QString& p) {
     return QDir::toNativeSeparators(p);
 }
 
-const char* kUsage =
-    "usage: ctiimport FILE DATADIR [--dry-run] [--duplicates skip|add|merge]";
+const char* kUsage = "usage: ctiimport FILE DATADIR [--dry-run] [--duplicates skip|add|merge]";
 
 void importJet(const QString& file, const core::Paths& paths, bool dryRun, QTextStream& out) {
     QString error;
@@ -89,8 +88,7 @@ void importCustomers(const QString& file, bool vcard, const core::Paths& paths, 
     }
     out << native(file) << ": " << p.rows.size() << " rows, " << p.rows.size() - p.bad()
         << " to store, " << p.numberDuplicates() << " with a number already stored, "
-        << p.nameDuplicates() << " with a name already present, " << p.bad() << " bad"
-        << Qt::endl;
+        << p.nameDuplicates() << " with a name already present, " << p.bad() << " bad" << Qt::endl;
     if (dryRun) {
         for (const Candidate& c : p.rows) {
             if (!c.error.isEmpty()) {
@@ -103,8 +101,8 @@ void importCustomers(const QString& file, bool vcard, const core::Paths& paths, 
     const StoreResult r =
         storePreview(p, choice, choice == Choice::Add ? Choice::Skip : choice, *db);
     if (!r.ok) {
-        throw Failure{QStringLiteral("%1: not imported, nothing was stored: %2")
-                          .arg(native(file), r.error)};
+        throw Failure{
+            QStringLiteral("%1: not imported, nothing was stored: %2").arg(native(file), r.error)};
     }
     out << r.summary() << Qt::endl;
 }
@@ -119,9 +117,10 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         const QString& a = args[i];
         if (a == QLatin1String("--dry-run")) {
             dryRun = true;
-        } else if (a == QLatin1String("--duplicates") || a.startsWith(QLatin1String("--duplicates="))) {
-            const QString v = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
-                                                           : args.value(++i);
+        } else if (a == QLatin1String("--duplicates") ||
+                   a.startsWith(QLatin1String("--duplicates="))) {
+            const QString v =
+                a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1) : args.value(++i);
             if (v == QLatin1String("skip")) {
                 choice = Choice::Skip;
             } else if (v == QLatin1String("add")) {

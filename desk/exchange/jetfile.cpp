@@ -391,7 +391,8 @@ bool JetFile::readTable(const QString& table, QVector<JetColumn>* columns,
         why = QStringLiteral("%1 行のはずが %2 行しか読めません").arg(def->num_rows).arg(rowNo);
     }
     if (broken) {
-        *error = QStringLiteral("表 %1: %2").arg(table, why.isEmpty() ? QStringLiteral("壊れています") : why);
+        *error = QStringLiteral("表 %1: %2")
+                     .arg(table, why.isEmpty() ? QStringLiteral("壊れています") : why);
         return false;
     }
     return true;

@@ -1,14 +1,14 @@
 #include "exchange/jetimport.h"
 
 #include "core/fold.h"
-#include "exchange/newdatafile.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "exchange/newdatafile.h"
 
-#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <optional>
 
 namespace exchange {
 namespace {
@@ -64,7 +64,10 @@ QString JetReport::summary() const {
     if (!problems.isEmpty()) {
         lines << QStringLiteral("読めない文字があった値 (\uFFFD で置き換えました):");
         for (const JetProblem& p : problems) {
-            lines << QStringLiteral("  %1 %2 行目 %3: %4").arg(p.table).arg(p.row).arg(p.field, p.what);
+            lines << QStringLiteral("  %1 %2 行目 %3: %4")
+                         .arg(p.table)
+                         .arg(p.row)
+                         .arg(p.field, p.what);
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -152,7 +155,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
         }
         QVector<JetColumn> columns;
         // Column of the file for each of our fields (-1: not in the file).
-        QVector<int> source;
+        QVector<int> fileColumn;
         QStringList names, marks;
         bool mapped = false;
         int stored = 0;
@@ -170,7 +173,7 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
                     QSet<int> used;
                     for (const schema::Field& f : t->fields) {
                         const int c = byKey.value(core::fold::key(f.name), -1);
-                        source << c;
+                        fileColumn << c;
                         names << bracket(f.name);
                         marks << QStringLiteral("?");
                         // The row version is this system's own, never the Jet file's.
@@ -190,15 +193,15 @@ JetOutcome convertJetFile(const QString& source, const QString& target,
                                       marks.join(QLatin1Char(',')));
                 }
                 QVariantList params;
-                params.reserve(source.size());
-                for (int i = 0; i < source.size(); ++i) {
-                    const int c = source[i];
+                params.reserve(fileColumn.size());
+                for (int i = 0; i < fileColumn.size(); ++i) {
+                    const int c = fileColumn[i];
                     QVariant v = c >= 0 ? values.value(c) : QVariant();
                     QVariant storedValue;
-                    QString why;
-                    if (!core::db::toStorage(t->fields[size_t(i)].type, v, &storedValue, &why)) {
+                    QString unfit;
+                    if (!core::db::toStorage(t->fields[size_t(i)].type, v, &storedValue, &unfit)) {
                         report.problems.push_back(
-                            {t->name, stored + 1, t->fields[size_t(i)].name, why});
+                            {t->name, stored + 1, t->fields[size_t(i)].name, unfit});
                         v = QVariant();
                     }
                     params << v;

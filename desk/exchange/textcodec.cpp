@@ -117,8 +117,11 @@ Encoding guessEncoding(const QByteArray& bytes) {
     qsizetype valid = 0, invalid = 0;
     for (qsizetype i = 0; i < n;) {
         const unsigned char b = p[i];
-        int len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                                                             : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        int len = b < 0x80                   ? 1
+                  : (b >= 0xC2 && b <= 0xDF) ? 2
+                  : (b >= 0xE0 && b <= 0xEF) ? 3
+                  : (b >= 0xF0 && b <= 0xF4) ? 4
+                                             : 0;
         bool ok = len > 0 && i + len <= n;
         for (int k = 1; ok && k < len; ++k) {
             ok = (p[i + k] & 0xC0) == 0x80;

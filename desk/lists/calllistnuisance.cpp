@@ -1,8 +1,8 @@
 #include "lists/calllistnuisance.h"
 
-#include "core/db/database.h"
-#include "callerid/nuisance.h"
 #include "calldesk/nuisanceview.h"
+#include "callerid/nuisance.h"
+#include "core/db/database.h"
 #include "core/pagedtablemodel.h"
 #include "core/startup.h"
 

@@ -36,9 +36,10 @@ namespace {
 
 using ui::named;
 
-const QStringList kFields{"チェック", "code", "名称", "ふりがな", "郵便番号", "住所1", "住所2", "敬称", "Email", "顧客メモ"};
-const QStringList kHeadings{"チェック", "code",    "名　　　　称", "ふりがな", "郵便番号",
-                            "住　所　1", "住　所　2", "敬称",        "Email",    "顧客メモ"};
+const QStringList kFields{"チェック", "code",  "名称", "ふりがな", "郵便番号",
+                          "住所1",    "住所2", "敬称", "Email",    "顧客メモ"};
+const QStringList kHeadings{"チェック",  "code",      "名　　　　称", "ふりがな", "郵便番号",
+                            "住　所　1", "住　所　2", "敬称",         "Email",    "顧客メモ"};
 
 } // namespace
 
@@ -49,7 +50,8 @@ FrmKokyakuList::FrmKokyakuList(QWidget* parent)
     build();
     connectCommands();
     ui::nameWindow(this);
-    model_ = new core::PagedTableModel(*core::workDb(), QStringLiteral("w顧客マスタ"), kFields, this);
+    model_ =
+        new core::PagedTableModel(*core::workDb(), QStringLiteral("w顧客マスタ"), kFields, this);
     model_->setHeaders(kHeadings);
     model_->setEditableColumns({QStringLiteral("チェック")});
     grid明細_->setModel(model_);
@@ -100,7 +102,8 @@ void FrmKokyakuList::build() {
     auto* title = new QLabel(QStringLiteral("印刷選択"), frm印刷選択_);
     pg->addWidget(title, 0, 0, 1, 4);
     auto* group = new QButtonGroup(frm印刷選択_);
-    const char* choices[] = {"タックシールプレビュー", "顧客リストプレビュー", "タックシール", "顧客リスト"};
+    const char* choices[] = {"タックシールプレビュー", "顧客リストプレビュー", "タックシール",
+                             "顧客リスト"};
     for (int i = 0; i < 4; ++i) {
         opt印刷_[i] = named(new QRadioButton(QString::fromUtf8(choices[i]), frm印刷選択_),
                             QStringLiteral("Opt印刷"));
@@ -121,15 +124,16 @@ void FrmKokyakuList::build() {
         ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("顧客一覧"), this, {.paged = true});
     root->addWidget(grid明細_, 1);
 
-    root->addWidget(new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
-                                            {Qt::Key_F2, QStringLiteral("メイン"), "cmdメニュー"},
-                                            {Qt::Key_F6, QStringLiteral("削除"), "cmd削除"},
-                                            {Qt::Key_F7, QStringLiteral("印刷"), "cmd印刷"},
-                                            {Qt::Key_F9, QStringLiteral("クリア"), "cmdクリア"},
-                                            {Qt::Key_F11, QStringLiteral("全選択"), "cmd全選択"},
-                                            {Qt::Key_F12, QStringLiteral("全解除"), "cmd全解除"},
-                                            {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}},
-                                           this));
+    root->addWidget(
+        new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
+                                {Qt::Key_F2, QStringLiteral("メイン"), "cmdメニュー"},
+                                {Qt::Key_F6, QStringLiteral("削除"), "cmd削除"},
+                                {Qt::Key_F7, QStringLiteral("印刷"), "cmd印刷"},
+                                {Qt::Key_F9, QStringLiteral("クリア"), "cmdクリア"},
+                                {Qt::Key_F11, QStringLiteral("全選択"), "cmd全選択"},
+                                {Qt::Key_F12, QStringLiteral("全解除"), "cmd全解除"},
+                                {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}},
+                               this));
     resize(1180, 720);
 }
 
@@ -207,7 +211,8 @@ void FrmKokyakuList::Delete顧客マスタ() {
         txtふりがな_->setFocus();
         return;
     }
-    if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("その他確認"), QStringLiteral("指定された顧客"))) {
+    if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("その他確認"),
+                     QStringLiteral("指定された顧客"))) {
         return;
     }
     const CustomerList::Deletion done = list().deleteTicked();
@@ -284,8 +289,8 @@ void FrmKokyakuList::ImportCustomers() {
 void FrmKokyakuList::ExportCustomers() {
     auto codes = [] { return list().exportCodes(); };
     auto* dlg = new DlgExport(
-        QStringLiteral("顧客一覧"), [codes] { return exchange::customerTable(*core::dataDb(), codes()); },
-        codes, this);
+        QStringLiteral("顧客一覧"),
+        [codes] { return exchange::customerTable(*core::dataDb(), codes()); }, codes, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->open();
 }

@@ -6,15 +6,15 @@
 
 #include "lists/customerlist.h"
 
+#include "core/settings.h"
+#include "core/startup.h"
 #include "lists/report/layout.h"
 #include "lists/report/output.h"
 #include "lists/report/preview.h"
 #include "lists/rptkokyaku.h"
 #include "lists/rpttack2601.h"
-#include "core/settings.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "lists/tackform2601.h"
+#include "ui/showmsg.h"
 
 #include <QDate>
 #include <QFrame>
@@ -45,7 +45,9 @@ void FrmKokyakuList::PrintOptions() {
 
 void FrmKokyakuList::StartPrinting() {
     const bool ticked =
-        core::workDb()->scalar(QStringLiteral("select count(*) from w顧客マスタ where チェック = True")).toInt() > 0;
+        core::workDb()
+            ->scalar(QStringLiteral("select count(*) from w顧客マスタ where チェック = True"))
+            .toInt() > 0;
     if (!ticked) {
         ui::ShowMsg(QStringLiteral("行指定"), QStringLiteral("指定なし"));
         return;
@@ -79,7 +81,8 @@ void FrmKokyakuList::ExecTackPrn(bool print) {
     }
     report::Rows rows;
     QString error;
-    if (!report::readRows(*core::workDb(), QStringLiteral("select * from wタックシール印刷 "), &rows, &error)) {
+    if (!report::readRows(*core::workDb(), QStringLiteral("select * from wタックシール印刷 "),
+                          &rows, &error)) {
         return;
     }
     output(report::layOut(RptTack2601(), rows), this, print);

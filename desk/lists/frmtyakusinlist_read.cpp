@@ -6,15 +6,15 @@
 #include "lists/calllist.h"
 
 #include "calldesk/datebox.h"
-#include "lists/report/layout.h"
-#include "lists/report/output.h"
 #include "core/pagedtablemodel.h"
 #include "core/paths.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "lists/report/layout.h"
+#include "lists/report/output.h"
 #include "lists/report/preview.h"
 #include "lists/rpttyakusin.h"
-#include "core/settings.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

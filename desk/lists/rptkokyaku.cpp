@@ -44,7 +44,9 @@ report::Definition Rpt顧客一覧(const QString& nengo, const QDate& today) {
     };
 
     const QString printed = core::dates::format(today, core::dates::printDatePattern(nengo));
-    d.pageHeaderStep = [printed](report::Band& header) { header.item("txt印刷日")->text = printed; };
+    d.pageHeaderStep = [printed](report::Band& header) {
+        header.item("txt印刷日")->text = printed;
+    };
     return d;
 }
 

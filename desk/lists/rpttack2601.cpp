@@ -36,8 +36,8 @@ bool fillLabelRows(core::db::Database& work, const QString& customersSelect) {
         const QVariant v = rs.field(QString::fromUtf8(f));
         return v.isNull() ? QString() : v.toString();
     };
-    for (core::db::Recordset rs = work.openRecordset(customersSelect); ok && rs.isOpen() && !rs.eof();
-         rs.moveNext()) {
+    for (core::db::Recordset rs = work.openRecordset(customersSelect);
+         ok && rs.isOpen() && !rs.eof(); rs.moveNext()) {
         const QVariant postal = rs.field(QStringLiteral("郵便番号"));
         ok = work.execute(
                      QStringLiteral(
@@ -78,7 +78,8 @@ report::Definition RptTack2601() {
     };
     // A label without a postal code has no mark, so blank positions print nothing.
     d.detailStep = [](report::Band& band, const report::Row& row) {
-        band.item("lbl郵便マーク")->visible = !row.value(QStringLiteral("郵便番号")).toString().isEmpty();
+        band.item("lbl郵便マーク")->visible =
+            !row.value(QStringLiteral("郵便番号")).toString().isEmpty();
     };
     return d;
 }

@@ -1,9 +1,9 @@
 #include "lists/tackform2601.h"
 
+#include "controls/button/vxcmdbtn.h"
+#include "lists/rpttack2601.h"
 #include "ui/accessible.h"
 #include "ui/fkeyrow.h"
-#include "lists/rpttack2601.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -14,7 +14,9 @@ namespace desk {
 namespace {
 
 // Twips to the screen's pixels at the old 15 twips a pixel.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips) {
+    return twips / 15;
+}
 constexpr int kColumnLeft[] = {330, 1725};
 constexpr int kRowTop[] = {345, 870, 1395, 1920, 2445, 2970};
 
@@ -44,7 +46,8 @@ TackForm2601::TackForm2601(QWidget* parent)
     close->setObjectName(QStringLiteral("cmd閉じる"));
     close->setGeometry(px(1725), px(3550), px(1200), px(420));
     connect(close, &vx::VxCmdBtn::Click, this, &QWidget::close);
-    auto* keys = new ui::FunctionKeyRow({{Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}}, this);
+    auto* keys =
+        new ui::FunctionKeyRow({{Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}}, this);
     keys->setGeometry(0, px(4050), px(3300), 28);
     setFixedSize(px(3300), px(4050) + 30);
     ui::nameWindow(this);
@@ -85,9 +88,9 @@ bool TackForm2601::eventFilter(QObject* o, QEvent* e) {
     if (index.isValid() && o->objectName() == QStringLiteral("tacks")) {
         const bool pressed = e->type() == QEvent::MouseButtonRelease &&
                              static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
-        const bool keyed = e->type() == QEvent::KeyPress &&
-                           (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space ||
-                            static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return);
+        const bool keyed =
+            e->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space ||
+                                              static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return);
         if (pressed || keyed) {
             choose(index.toInt());
             return true;

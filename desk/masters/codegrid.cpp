@@ -1,7 +1,7 @@
 #include "masters/codegrid.h"
 
-#include "ui/platform.h"
 #include "core/schema.h"
+#include "ui/platform.h"
 
 #include <QHeaderView>
 #include <QIntValidator>

@@ -8,12 +8,13 @@
 //
 // The data directory (default: the one the desk would use when started by
 // the same user from the same place) holds office.conf naming the server
-// and ports.conf mapping the settings' port to a device. Exit 1 when the line cannot be opened, 2 on wrong use.
+// and ports.conf mapping the settings' port to a device. Exit 1 when the line cannot be opened, 2
+// on wrong use.
 
-#include "office/linesvc.h"
+#include "callerid/quitonsignal.h"
 #include "core/office.h"
 #include "core/paths.h"
-#include "callerid/quitonsignal.h"
+#include "office/linesvc.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,8 +33,8 @@ int fail(const QString& message, int status) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Takes the caller-ID line's calls into the office server's call log."));
+    parser.setApplicationDescription(
+        QStringLiteral("Takes the caller-ID line's calls into the office server's call log."));
     parser.addHelpOption();
     // The default is named as it resolves for this user and this program's
     // place: installed, it is the user's data directory, not the program's.
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
                       QStringLiteral("Data directory (default: the desk's, here %1).")
                           .arg(QDir::toNativeSeparators(desks.dataDir)),
                       "DIR"});
-    parser.addOption({"spool", "Spool file (default: ctiline-spool.db in the data directory).",
-                      "FILE"});
+    parser.addOption(
+        {"spool", "Spool file (default: ctiline-spool.db in the data directory).", "FILE"});
     parser.addOption({"heartbeat", "Seconds between heartbeats (default 30).", "SECONDS", "30"});
     parser.addOption({"max-pause",
                       "Longest pause in seconds between attempts to reach the server (default 30).",
@@ -53,9 +54,8 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     const core::Paths paths =
-        parser.isSet("data")
-            ? core::Paths::forDataDir(QDir(parser.value("data")).absolutePath())
-            : desks;
+        parser.isSet("data") ? core::Paths::forDataDir(QDir(parser.value("data")).absolutePath())
+                             : desks;
     core::setPaths(paths);
     QString error;
     const QString server = core::office::serverOf(paths.dataDir, &error);

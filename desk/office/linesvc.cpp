@@ -1,18 +1,18 @@
 #include "office/linesvc.h"
 
-#include "core/calllog.h"
-#include "core/db/database.h"
 #include "callerid/decoder.h"
 #include "callerid/intake.h"
-#include "core/office.h"
-#include "core/db/pg_backend.h"
 #include "callerid/serialline.h"
 #include "callerid/sources/sources.h"
+#include "core/calllog.h"
+#include "core/db/database.h"
+#include "core/db/pg_backend.h"
+#include "core/office.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
-#include <QPointer>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -103,8 +103,8 @@ public:
                 break;
             }
             const QDateTime asSpooled = moment;
-            const auto outcome = core::calllog::writeOnce(
-                *data_, &moment, number, [&](const QDateTime& at) {
+            const auto outcome =
+                core::calllog::writeOnce(*data_, &moment, number, [&](const QDateTime& at) {
                     if (at != asSpooled) {
                         // The spool follows the moved call first, so a retry
                         // finds it where the server will have it.
@@ -126,8 +126,8 @@ public:
                 });
             if (outcome == core::calllog::Outcome::Failed) {
                 const QString why = data_->lastError();
-                if (data_->errorKind() == core::db::ErrorKind::ConnectionLost ||
-                    !data_->isOpen() || !data_->integrityCheck()) {
+                if (data_->errorKind() == core::db::ErrorKind::ConnectionLost || !data_->isOpen() ||
+                    !data_->integrityCheck()) {
                     lost(why);
                 } else {
                     failedWrite(moment, number, why);
@@ -225,14 +225,16 @@ private:
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime stamp(now.date(),
                               QTime(now.time().hour(), now.time().minute(), now.time().second()));
-        bool ok = data_->execute(
-                          QStringLiteral("update 回線サービス set 最終確認 = ? where ホスト名 = ?"),
+        bool ok =
+            data_
+                ->execute(QStringLiteral("update 回線サービス set 最終確認 = ? where ホスト名 = ?"),
                           {stamp, options_.host})
-                      .ok();
+                .ok();
         if (ok && data_->rowsAffected() == 0) {
-            ok = data_->execute(
-                         QStringLiteral("insert into 回線サービス (ホスト名, 最終確認) values (?, ?)"),
-                         {options_.host, stamp})
+            ok = data_
+                     ->execute(QStringLiteral(
+                                   "insert into 回線サービス (ホスト名, 最終確認) values (?, ?)"),
+                               {options_.host, stamp})
                      .ok();
         }
         if (!ok) {
@@ -378,8 +380,9 @@ bool LineService::openLine(QString* error) {
         values_ = {};
         values_.ta = settings_.TA;
         values_.nAdapter = settings_.NAdapter;
-        values_.parity = settings_.パリティ.size() == 1 ? settings_.パリティ.toLower()
-                                                        : callerid::parityLetter(settings_.パリティ);
+        values_.parity = settings_.パリティ.size() == 1
+                             ? settings_.パリティ.toLower()
+                             : callerid::parityLetter(settings_.パリティ);
         values_.dataBits = settings_.データビット;
         values_.baud = settings_.ボーレート;
         values_.port = settings_.ポート番号;
@@ -448,7 +451,8 @@ bool LineService::start(QString* error) {
 
 bool LineService::take(const QString& number) {
     const QDateTime now = QDateTime::currentDateTime();
-    QDateTime moment(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    QDateTime moment(now.date(),
+                     QTime(now.time().hour(), now.time().minute(), now.time().second()));
     // As on the desk: the same caller again within its second stays one
     // call; another caller in a second already taken gets the next one.
     if (lastMoment_.isValid() && moment <= lastMoment_) {

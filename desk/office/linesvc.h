@@ -32,8 +32,8 @@ class LineService : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QString spoolPath;     // empty: ctiline-spool.db in the data directory
-        QString host;          // empty: this machine's host name
+        QString spoolPath; // empty: ctiline-spool.db in the data directory
+        QString host;      // empty: this machine's host name
         int heartbeatMs = 30000;
         int firstPauseMs = 1000; // reconnecting: the first pause, doubled
         int lastPauseMs = 30000; // up to this

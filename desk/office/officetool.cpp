@@ -2,13 +2,13 @@
 
 #include "core/db/database.h"
 #include "core/db/dialect.h"
-#include "core/fold.h"
-#include "core/paths.h"
 #include "core/db/pg_backend.h"
+#include "core/db/transfer.h"
+#include "core/fold.h"
+#include "core/office.h"
+#include "core/paths.h"
 #include "core/pgfold.h"
 #include "core/schema.h"
-#include "core/db/transfer.h"
-#include "core/office.h"
 #include "core/upgrade.h"
 
 #include <QDir>
@@ -48,7 +48,8 @@ std::vector<const schema::Table*> serverTables() {
 }
 
 bool isOurs(Database& server) {
-    return server.hasTable(QStringLiteral("自社情報")) && server.hasTable(QStringLiteral("顧客マスタ"));
+    return server.hasTable(QStringLiteral("自社情報")) &&
+           server.hasTable(QStringLiteral("顧客マスタ"));
 }
 
 qint64 countOf(Database& db, const QString& table) {
@@ -90,12 +91,15 @@ Outcome importData(const QString& uri, const QString& dataDir) {
         return fail(error);
     }
     if (!isOurs(*server)) {
-        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません (先に ctioffice init を実行してください)。")
+        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません (先に "
+                                   "ctioffice init を実行してください)。")
                         .arg(PgBackend::describe(uri)));
     }
     if (countOf(*server, QStringLiteral("顧客マスタ")) != 0 ||
         countOf(*server, QStringLiteral("着信履歴")) != 0) {
-        return fail(QStringLiteral("サーバー %1 には既に顧客または着信履歴があります。取り込みは初期化したばかりのサーバーにだけ行います。")
+        return fail(QStringLiteral("サーバー %1 "
+                                   "には既に顧客または着信履歴があります。取り込みは初期化したばか"
+                                   "りのサーバーにだけ行います。")
                         .arg(PgBackend::describe(uri)));
     }
     // The file's schema first, as the desk would bring it up to date.
@@ -137,7 +141,8 @@ Outcome importData(const QString& uri, const QString& dataDir) {
             drops << QStringLiteral("DROP INDEX IF EXISTS %1").arg(schema::quoteIdent(ix));
         }
         if (!drops.isEmpty()) {
-            if (core::db::Status st = server->executeNative(drops.join(QStringLiteral(";\n"))); !st) {
+            if (core::db::Status st = server->executeNative(drops.join(QStringLiteral(";\n")));
+                !st) {
                 return undone(QStringLiteral("%1: %2").arg(t, st.message()));
             }
         }
@@ -146,8 +151,8 @@ Outcome importData(const QString& uri, const QString& dataDir) {
             return undone(error);
         }
         if (def && !drops.isEmpty()) {
-            if (core::db::Status st =
-                    server->executeNative(schema::pgIndexStatements(*def).join(QStringLiteral(";\n")));
+            if (core::db::Status st = server->executeNative(
+                    schema::pgIndexStatements(*def).join(QStringLiteral(";\n")));
                 !st) {
                 return undone(QStringLiteral("%1: %2").arg(t, st.message()));
             }
@@ -173,14 +178,16 @@ Outcome importData(const QString& uri, const QString& dataDir) {
 Outcome exportData(const QString& uri, const QString& file) {
     QString error;
     if (QFileInfo::exists(file)) {
-        return fail(QStringLiteral("ファイル %1 は既にあります。").arg(QDir::toNativeSeparators(file)));
+        return fail(
+            QStringLiteral("ファイル %1 は既にあります。").arg(QDir::toNativeSeparators(file)));
     }
     auto server = connectServer(uri, &error);
     if (!server) {
         return fail(error);
     }
     if (!isOurs(*server)) {
-        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません。").arg(PgBackend::describe(uri)));
+        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません。")
+                        .arg(PgBackend::describe(uri)));
     }
     Outcome o;
     if (!core::db::exportDataFile(*server, file, &o.report, &error)) {
@@ -196,7 +203,8 @@ Outcome check(const QString& uri) {
         return fail(error);
     }
     if (!isOurs(*server)) {
-        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません。").arg(PgBackend::describe(uri)));
+        return fail(QStringLiteral("データベース %1 はこのシステムのものではありません。")
+                        .arg(PgBackend::describe(uri)));
     }
     Outcome o;
     o.report << QStringLiteral("スキーマのバージョン: %1")
@@ -227,7 +235,8 @@ Outcome check(const QString& uri) {
     const QString got = server->scalar(QStringLiteral("select jpfold(?)"), {all}).toString();
     const bool same = got == core::fold::key(all);
     o.report << (same ? QStringLiteral("jpfold: このプログラムと一致")
-                      : QStringLiteral("jpfold: このプログラムと一致しません (ctioffice init で作り直してください)"));
+                      : QStringLiteral("jpfold: このプログラムと一致しません (ctioffice init "
+                                       "で作り直してください)"));
     if (!same) {
         o.ok = false;
         o.error = o.report.last();

@@ -11,8 +11,8 @@ namespace office {
 
 struct Outcome {
     bool ok = true;
-    QString error;       // one line, when !ok
-    QStringList report;  // lines to print on success
+    QString error;      // one line, when !ok
+    QStringList report; // lines to print on success
 };
 
 inline const QString kDefaultDeskRole = QStringLiteral("rbcti_desk");

@@ -133,8 +133,7 @@ QChart* countChart(const QString& title, const QString& series, const QVector<Co
                          }
                          const int v = int(barset->at(index));
                          showTip(hoverText(categories[index], barset->label(), v) +
-                                 QStringLiteral("（") + percent(v, total) +
-                                 QStringLiteral("）"));
+                                 QStringLiteral("（") + percent(v, total) + QStringLiteral("）"));
                      });
     return chart;
 }

@@ -1,12 +1,12 @@
 #include "stats/figures.h"
 
-#include "core/db/database.h"
 #include "core/dateformat.h"
+#include "core/db/database.h"
 #include "core/fold.h"
 
 #include <QHash>
-#include <future>
 #include <algorithm>
+#include <future>
 
 namespace stats {
 namespace {
@@ -284,12 +284,12 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
     bool ok = true;
     if (data.transactionDepth() == 0) {
         auto topRead = beside(
-            data, [&w, &top, &topError](Database& db) {
-                return readTopCallers(db, w, &top, &topError);
-            },
+            data,
+            [&w, &top, &topError](Database& db) { return readTopCallers(db, w, &top, &topError); },
             &topError);
         auto breakdownRead = beside(
-            data, [&w, &breakdown, &breakdownError](Database& db) {
+            data,
+            [&w, &breakdown, &breakdownError](Database& db) {
                 return readBreakdown(db, w, &breakdown, &breakdownError);
             },
             &breakdownError);
@@ -303,8 +303,8 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
             ok = false;
         }
     } else {
-        ok = readDayHours(data, w, &dayHours, error) &&
-             readTopCallers(data, w, &top, error) && readBreakdown(data, w, &breakdown, error);
+        ok = readDayHours(data, w, &dayHours, error) && readTopCallers(data, w, &top, error) &&
+             readBreakdown(data, w, &breakdown, error);
     }
     if (!ok) {
         return false;
@@ -335,14 +335,13 @@ bool compute(Database& data, const Conditions& conditions, const QString& nengo,
     if (f.first.isValid() && f.first <= f.last) {
         f.step = stepFor(int(f.first.daysTo(f.last)) + 1);
         const bool western = core::dates::westernYears(nengo);
-        const QString month =
-            western ? QStringLiteral("yyyy/mm") : QStringLiteral("gee/mm");
+        const QString month = western ? QStringLiteral("yyyy/mm") : QStringLiteral("gee/mm");
         // Weeks of a period that crosses a new year carry the year: a chart's
         // categories must differ, and a week from a Sunday and one from a
         // Monday a year later would both read "01/01～".
         const QString week = f.first.year() == f.last.year() ? QStringLiteral("mm/dd～")
-                             : western ? QStringLiteral("yy/mm/dd～")
-                                       : QStringLiteral("gee/mm/dd～");
+                             : western                       ? QStringLiteral("yy/mm/dd～")
+                                                             : QStringLiteral("gee/mm/dd～");
         QDate start = f.first;
         while (start <= f.last) {
             Bar b;

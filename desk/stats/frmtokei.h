@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "stats/figures.h"
 #include "lists/report/layout.h"
+#include "stats/figures.h"
 
 class QComboBox;
 class QFrame;

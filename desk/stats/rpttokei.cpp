@@ -71,10 +71,9 @@ QVector<std::pair<QString, QString>> summaryLines(const Figures& f) {
         }
     }
     const auto top = std::max_element(hours.begin(), hours.end());
-    busiestHour = *top == 0 ? QStringLiteral("-")
-                            : QStringLiteral("%1時台（%2件）")
-                                  .arg(int(top - hours.begin()))
-                                  .arg(*top);
+    busiestHour = *top == 0
+                      ? QStringLiteral("-")
+                      : QStringLiteral("%1時台（%2件）").arg(int(top - hours.begin())).arg(*top);
     return {
         {QStringLiteral("着信件数"), n(f.calls)},
         {QStringLiteral("済"), n(f.done)},
@@ -133,10 +132,9 @@ TokeiReport Rpt統計(const Figures& f, const Conditions& c, const QVector<Print
                  kDetail - kHeading};
     d.detail.items << picture;
     for (int i = 0; i < kSummaryLines; ++i) {
-        Item l = box(QStringLiteral("txt項目%1").arg(i), 1200, kHeading + 200 + i * kLine, 4200,
-                     360);
-        Item v = box(QStringLiteral("txt値%1").arg(i), 5600, kHeading + 200 + i * kLine, 8000,
-                     360);
+        Item l =
+            box(QStringLiteral("txt項目%1").arg(i), 1200, kHeading + 200 + i * kLine, 4200, 360);
+        Item v = box(QStringLiteral("txt値%1").arg(i), 5600, kHeading + 200 + i * kLine, 8000, 360);
         l.size = v.size = 13;
         d.detail.items << l << v;
     }
@@ -175,7 +173,8 @@ TokeiReport Rpt統計(const Figures& f, const Conditions& c, const QVector<Print
     const auto lines = summaryLines(f);
     const QVector<PrintedChart> pictures = charts;
     d.detailStep = [lines, pictures](report::Band& band, const report::Row& row) {
-        band.item(QStringLiteral("txt見出し"))->text = row.value(QStringLiteral("見出し")).toString();
+        band.item(QStringLiteral("txt見出し"))->text =
+            row.value(QStringLiteral("見出し")).toString();
         const bool summary = row.index() == 0;
         report::Item* pic = band.item(QStringLiteral("pic図"));
         pic->visible = !summary;

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QVector>
 
-#include "stats/figures.h"
 #include "lists/report/report.h"
+#include "stats/figures.h"
 
 namespace stats {
 

@@ -1,10 +1,10 @@
 #include "ui/deskapp.h"
 
+#include "controls/common/vxcommon.h"
+#include "core/startup.h"
 #include "ui/frmmainmenu.h"
 #include "ui/screens.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "controls/common/vxcommon.h"
 
 #include <QApplication>
 #include <QFont>

@@ -46,11 +46,15 @@ QString FunctionKeyRow::keyName(Qt::Key key) {
         return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
     }
     switch (key) {
-    case Qt::Key_Escape: return QStringLiteral("ESC");
+    case Qt::Key_Escape:
+        return QStringLiteral("ESC");
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QStringLiteral("Enter");
-    case Qt::Key_Delete: return QStringLiteral("Del");
-    default: return QKeySequence(key).toString(QKeySequence::NativeText);
+    case Qt::Key_Enter:
+        return QStringLiteral("Enter");
+    case Qt::Key_Delete:
+        return QStringLiteral("Del");
+    default:
+        return QKeySequence(key).toString(QKeySequence::NativeText);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace ui {
 
 struct FunctionKey {
-    Qt::Key key;    // Qt::Key_F1 … Qt::Key_F12, Qt::Key_Escape, …
+    Qt::Key key;     // Qt::Key_F1 … Qt::Key_F12, Qt::Key_Escape, …
     QString caption; // shown in the caption row
     QString button;  // object name of the command button it presses; empty: caption only
 };

@@ -5,11 +5,11 @@
 #include <QTableView>
 #include <QTest>
 
-#include "kanafinder/clsgojuren.h"
-#include "core/db/database.h"
-#include "kanafinder/modgojuren.h"
-#include "core/tests/testfiles.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
+#include "core/tests/testfiles.h"
+#include "kanafinder/clsgojuren.h"
+#include "kanafinder/modgojuren.h"
 
 namespace {
 
@@ -400,7 +400,8 @@ private slots:
         QString code = "unset", error;
         QVERIFY(!f.use([&](QDialog&) { ran = true; }, &code, &error));
         QVERIFY(!ran);
-        QVERIFY2(error.contains(f.files.server ? named : QFileInfo(path).fileName()), qPrintable(error));
+        QVERIFY2(error.contains(f.files.server ? named : QFileInfo(path).fileName()),
+                 qPrintable(error));
         QCOMPARE(code, QString());                           // not the earlier choice
         QCOMPARE(QFileInfo::exists(path), how == "garbage"); // nothing made in its place
     }

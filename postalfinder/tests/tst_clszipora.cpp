@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "postalfinder/clszipora.h"
 #include "core/tests/testfiles.h"
+#include "postalfinder/clszipora.h"
 
 class TestClsZipora : public QObject {
     Q_OBJECT
@@ -125,8 +125,8 @@ private slots:
         QVERIFY(!use(
             z, [](QDialog&) {}, &shown));
         QVERIFY(!shown);
-        QVERIFY2(z.lastError().contains(files_->server && which == "data" ? named
-                                                                          : QFileInfo(victim).fileName()),
+        QVERIFY2(z.lastError().contains(
+                     files_->server && which == "data" ? named : QFileInfo(victim).fileName()),
                  qPrintable(z.lastError()));
     }
 };

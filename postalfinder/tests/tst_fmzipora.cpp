@@ -6,10 +6,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include "controls/button/vxcmdbtn.h"
+#include "core/tests/testfiles.h"
 #include "postalfinder/fmzipora.h"
 #include "postalfinder/modzipora.h"
-#include "core/tests/testfiles.h"
-#include "controls/button/vxcmdbtn.h"
 
 using zipora::FmZipora;
 using zipora::ZipRow;

@@ -214,8 +214,8 @@ void makePostal(const QString& src, const QString& out) {
         }
         // A city-wide code keeps an empty town, not Null: the city list
         // skips Null towns, and the city must still be listed.
-        rows << QVariantList{r[0], c[2], c[4], emptyNotNull(r.value(3)), c[1], c[3],
-                             emptyNotNull(r.value(2))};
+        rows << QVariantList{
+            r[0], c[2], c[4], emptyNotNull(r.value(3)), c[1], c[3], emptyNotNull(r.value(2))};
     }
     insertRows(*db, QStringLiteral("郵便番号"),
                {"番号", "県かな", "市町村かな", "町名かな", "県漢字", "市町村漢字", "町名漢字"},

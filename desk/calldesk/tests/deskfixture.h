@@ -11,21 +11,21 @@
 #include <QTest>
 
 #include "calldesk/datebox.h"
-#include "core/dateformat.h"
-#include "callerid/decoder.h"
 #include "calldesk/frmcti.h"
+#include "callerid/decoder.h"
+#include "callerid/tests/ptypair.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/dateformat.h"
 #include "core/handover.h"
 #include "core/lookups.h"
-#include "ui/platform.h"
-#include "callerid/tests/ptypair.h"
-#include "ui/screens.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
-#include "controls/button/vxcmdbtn.h"
 #include "core/worktablemodel.h"
+#include "ui/platform.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 // A test of the desk's own line (the adapter it opens, the window a report
 // brings forward, the tray that follows the line) has nothing to test on an
@@ -34,7 +34,7 @@
 #define SKIP_ON_OFFICE_DESK()                                                                      \
     do {                                                                                           \
         if (onServerEngine())                                                                      \
-            QSKIP("an office desk has no line of its own: the line service serves the line");     \
+            QSKIP("an office desk has no line of its own: the line service serves the line");      \
     } while (0)
 
 struct DeskFixture {

@@ -38,10 +38,12 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::newRow("the customer row")
             << "update 顧客マスタ set 住所1 = '大阪府' where code = 12"
-            << "select 住所1 from 顧客マスタ where code = 12" << "大阪府";
+            << "select 住所1 from 顧客マスタ where code = 12"
+            << "大阪府";
         QTest::newRow("a shown number")
             << "update 電話番号 set 電話番号 = '0399999999' where code = 12"
-            << "select 電話番号 from 電話番号 where code = 12" << "0399999999";
+            << "select 電話番号 from 電話番号 where code = 12"
+            << "0399999999";
         QTest::newRow("a number added under a shown name")
             << "insert into 電話番号 (code, no, 名称, 電話名称, 電話番号) values (12, 2, "
                "'丸山商店', '自宅', '0455555555')"
@@ -52,7 +54,8 @@ private slots:
         QFETCH(QString, otherDesk);
         QFETCH(QString, check);
         QFETCH(QString, kept);
-        DeskFixture f([](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
+        DeskFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
         f.open();
         f.desk->Proc着信("0312345678");
         QCOMPARE(f.text("txt顧客コード"), "12");
@@ -70,13 +73,17 @@ private slots:
         QCOMPARE(ui::MessageBoxes::asked().last().style, core::MsgStyle::Warning);
         // Nothing of this desk's registration, all of the other desk's.
         QCOMPARE(other->scalar(check).toString(), kept);
-        QVERIFY(other->scalar("select 顧客メモ from 顧客マスタ where code = 12").toString().isEmpty());
-        QCOMPARE(other->scalar("select count(*) from 電話番号 where 電話番号 = '0466666666'").toInt(), 0);
+        QVERIFY(
+            other->scalar("select 顧客メモ from 顧客マスタ where code = 12").toString().isEmpty());
+        QCOMPARE(
+            other->scalar("select count(*) from 電話番号 where 電話番号 = '0466666666'").toInt(),
+            0);
         // The panel shows the customer as stored now.
         QCOMPARE(f.text("txt顧客コード"), "12");
         QCOMPARE(f.text("cmb顧客名"), "丸山商店");
         QVERIFY(f.text("txt顧客メモ").isEmpty());
-        const QString address = other->scalar("select 住所1 from 顧客マスタ where code = 12").toString();
+        const QString address =
+            other->scalar("select 住所1 from 顧客マスタ where code = 12").toString();
         QCOMPARE(f.text("txt住所1"), address);
         QStringList stored;
         for (auto rs = other->openRecordset("select 電話番号 from 電話番号 where code = 12");
@@ -102,7 +109,8 @@ private slots:
     // wait allows: this desk's registration stores nothing, says so, and
     // keeps what was typed; once the turn is free it goes through.
     void registrationWithoutItsTurnStoresNothing() {
-        DeskFixture f([](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
+        DeskFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
         f.open();
         auto other = f.files.data();
         auto hold = std::make_unique<core::db::Transaction>(*other);
@@ -113,13 +121,15 @@ private slots:
         f.click("cmd登録");
         const QStringList asked = askedTexts();
         QCOMPARE(asked.size(), 2);
-        QVERIFY2(asked.last().startsWith("新規 商会: ") && asked.last().endsWith("登録できませんでした。"),
+        QVERIFY2(asked.last().startsWith("新規 商会: ") &&
+                     asked.last().endsWith("登録できませんでした。"),
                  qPrintable(asked.last()));
         QCOMPARE(f.text("cmb顧客名"), "新規 商会");
         QCOMPARE(f.text("txt住所1"), "横浜市");
         QVERIFY(hold->commit());
         hold.reset();
-        QCOMPARE(other->scalar("select count(*) from 顧客マスタ where 名称 = '新規 商会'").toInt(), 0);
+        QCOMPARE(other->scalar("select count(*) from 顧客マスタ where 名称 = '新規 商会'").toInt(),
+                 0);
         ui::MessageBoxes::script({true});
         f.click("cmd登録");
         QCOMPARE(other->scalar("select code from 顧客マスタ where 名称 = '新規 商会'").toInt(), 13);
@@ -128,7 +138,8 @@ private slots:
     // Registering the same customer twice from one desk is no conflict: the
     // desk's own write leaves the panel at the new versions.
     void ownWritesAreNoConflict() {
-        DeskFixture f([](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
+        DeskFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
         f.open();
         f.desk->Proc着信("0312345678");
         f.type("cmb用件1", "見積");
@@ -141,13 +152,15 @@ private slots:
                                             "丸山商店 を登録します。よろしいですか"}));
         QCOMPARE(f.data().scalar("select 顧客メモ from 顧客マスタ where code = 12").toString(),
                  "二度目");
-        QCOMPARE(f.data().scalar("select 用件2 from 着信履歴 where code = 12").toString(), "再見積");
+        QCOMPARE(f.data().scalar("select 用件2 from 着信履歴 where code = 12").toString(),
+                 "再見積");
     }
 
     // The call fields show a call; another desk registers it meanwhile; this
     // desk's registration of it is refused and the fields show the other's.
     void callRegisteredElsewhere() {
-        DeskFixture f([](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
+        DeskFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "丸山商店", {"0312345678"}); });
         f.open();
         f.desk->Proc着信("0312345678");
         const QDateTime moment = f.listValue(0, "日付時間").toDateTime();
@@ -158,7 +171,8 @@ private slots:
         ui::MessageBoxes::script({true});
         f.click("cmd着信登録");
         QCOMPARE(askedTexts(), QStringList({refusal("着信履歴")}));
-        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {moment}).toString(), "見積");
+        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {moment}).toString(),
+                 "見積");
         QVERIFY(other->scalar("select 用件メモ from 着信履歴 where 日付 = ?", {moment}).isNull());
         QCOMPARE(f.text("cmb用件1"), "見積");
         QCOMPARE(f.text("cmb担当"), "佐藤");
@@ -170,7 +184,8 @@ private slots:
         f.click("cmd着信登録");
         QCOMPARE(other->scalar("select 用件メモ from 着信履歴 where 日付 = ?", {moment}).toString(),
                  "折り返し");
-        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {moment}).toString(), "見積");
+        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {moment}).toString(),
+                 "見積");
     }
 
     // Two calls taken in; another desk registers the first; closing writes
@@ -201,16 +216,19 @@ private slots:
             other->scalar("select rowversion from 着信履歴 where 日付 = ?", {later}).toLongLong();
         ui::MessageBoxes::script();
         f.desk->close();
-        QCOMPARE(askedTexts(),
-                 QStringList({refusal("着信履歴 (" + first.toString("yyyy/MM/dd HH:mm:ss") + ")")}));
+        QCOMPARE(askedTexts(), QStringList({refusal("着信履歴 (" +
+                                                    first.toString("yyyy/MM/dd HH:mm:ss") + ")")}));
         QCOMPARE(other->scalar("select 用件メモ from 着信履歴 where 日付 = ?", {first}).toString(),
                  "他端末で登録");
-        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {first}).toString(), "見積");
-        QCOMPARE(other->scalar("select rowversion from 着信履歴 where 日付 = ?", {first}).toLongLong(),
-                 firstVersion);
+        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {first}).toString(),
+                 "見積");
+        QCOMPARE(
+            other->scalar("select rowversion from 着信履歴 where 日付 = ?", {first}).toLongLong(),
+            firstVersion);
         // The other call was written back.
-        QCOMPARE(other->scalar("select rowversion from 着信履歴 where 日付 = ?", {later}).toLongLong(),
-                 laterVersion + 1);
+        QCOMPARE(
+            other->scalar("select rowversion from 着信履歴 where 日付 = ?", {later}).toLongLong(),
+            laterVersion + 1);
         QCOMPARE(other->scalar("select 名称 from 着信履歴 where 日付 = ?", {later}).toString(),
                  "森田工務店");
         // Reopened in the same run, the list shows the call as stored.
@@ -228,7 +246,8 @@ private slots:
         // Closing again writes nothing over it and says nothing more.
         f.desk->close();
         QVERIFY(askedTexts().isEmpty());
-        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {first}).toString(), "見積");
+        QCOMPARE(other->scalar("select 用件1 from 着信履歴 where 日付 = ?", {first}).toString(),
+                 "見積");
     }
 };
 

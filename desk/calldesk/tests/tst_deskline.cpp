@@ -8,11 +8,11 @@
 #include <QTimer>
 #include <csignal>
 
-#include "callerid/decoder.h"
 #include "calldesk/tests/deskfixture.h"
+#include "callerid/decoder.h"
 #include "callerid/framing.h"
-#include "callerid/tests/sippeers.h"
 #include "callerid/sources/sippassword.h"
+#include "callerid/tests/sippeers.h"
 
 using core::db::Recordset;
 

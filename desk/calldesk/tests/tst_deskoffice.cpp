@@ -3,8 +3,8 @@
 // that loses the server says so, connects again by itself and lists what
 // it missed.
 
-#include "core/calllog.h"
 #include "calldesk/tests/deskfixture.h"
+#include "core/calllog.h"
 #include "core/office.h"
 
 using core::db::Database;
@@ -15,8 +15,8 @@ namespace {
 QDateTime announce(Database& data, const QString& number, QDateTime moment = {}) {
     if (!moment.isValid()) {
         const QDateTime now = QDateTime::currentDateTime();
-        moment = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                             now.time().second()));
+        moment = QDateTime(now.date(),
+                           QTime(now.time().hour(), now.time().minute(), now.time().second()));
     }
     const auto outcome = core::calllog::writeOnce(data, &moment, number, [&](const QDateTime& at) {
         return data.notify(core::calllog::kChannel, core::calllog::payload(at, number));
@@ -49,8 +49,8 @@ private slots:
     void announcedCallsPopUp() {
         DeskFixture f([](Database& d) { addCustomer(d, 12, "回線の客", {"0312345678"}); });
         auto service = f.files.data();
-        const QDateTime before = announce(*service, "0399990000", QDateTime::currentDateTime()
-                                                                      .addSecs(-60));
+        const QDateTime before =
+            announce(*service, "0399990000", QDateTime::currentDateTime().addSecs(-60));
         f.open();
         QVERIFY(core::office::currentMode().office);
         // A call logged before the desk opened is listed.
@@ -61,7 +61,8 @@ private slots:
         QVERIFY(grid);
         const core::WorkTableModel* list = f.desk->listModel();
         for (int c = 0; c < list->columnCount(); ++c) {
-            QCOMPARE(list->headerData(c, Qt::Horizontal).toString().remove(' '), list->fieldName(c));
+            QCOMPARE(list->headerData(c, Qt::Horizontal).toString().remove(' '),
+                     list->fieldName(c));
             QCOMPARE(grid->isColumnHidden(c), c < 2 || list->fieldName(c) == "rowversion");
         }
         QVERIFY2(f.desk->lineStatus().isEmpty(), qPrintable(f.desk->lineStatus()));
@@ -97,8 +98,8 @@ private slots:
         f.open();
         QTest::qWait(300);
         auto service = f.files.data();
-        const QDateTime earlier = announce(*service, "0399998888",
-                                           QDateTime::currentDateTime().addSecs(-30));
+        const QDateTime earlier =
+            announce(*service, "0399998888", QDateTime::currentDateTime().addSecs(-30));
         QTRY_COMPARE_WITH_TIMEOUT(f.text("txtTEL"), QString("0399998888"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(f, earlier) >= 0, 5000);
         ui::MessageBoxes::clearAsked();

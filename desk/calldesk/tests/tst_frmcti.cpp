@@ -1,8 +1,8 @@
+#include "calldesk/tests/deskfixture.h"
+#include "callerid/framing.h"
 #include "kanafinder/clsgojuren.h"
 #include "postalfinder/clszipora.h"
-#include "calldesk/tests/deskfixture.h"
 #include "ui/fkeyrow.h"
-#include "callerid/framing.h"
 
 #include <QTimer>
 
@@ -346,9 +346,12 @@ private slots:
             addCustomer(d, 4, "ガッコウ", {}, "がっこう");
             addCustomer(d, 7, "abc", {}, "ABC");
             addCustomer(d, 6, "Abd", {}, "abd");
-            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (9, 'ノーリード', Null)"));
-            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (8, 'カラ', '')"));
-            QVERIFY(d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (1, '', 'あ')"));
+            QVERIFY(d.execute(
+                "insert into 顧客マスタ (code, 名称, ふりがな) values (9, 'ノーリード', Null)"));
+            QVERIFY(
+                d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (8, 'カラ', '')"));
+            QVERIFY(
+                d.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (1, '', 'あ')"));
         });
         f.open();
         auto* names = f.desk->findChild<QComboBox*>("cmb顧客名");
@@ -356,10 +359,12 @@ private slots:
         for (int i = 0; i < names->count(); ++i) {
             shown << names->itemText(i);
         }
-        const QStringList expected = {"ノーリード", "カラ", "abc", "Abd", "カトウ二", "ｶﾄｳ", "ガッコウ", "ヤマダ"};
+        const QStringList expected = {"ノーリード", "カラ", "abc",      "Abd",
+                                      "カトウ二",   "ｶﾄｳ",  "ガッコウ", "ヤマダ"};
         QCOMPARE(shown, expected);
         QStringList ordered;
-        for (auto rs = f.data().openRecordset("select 名称 from 顧客マスタ order by ふりがな, code");
+        for (auto rs =
+                 f.data().openRecordset("select 名称 from 顧客マスタ order by ふりがな, code");
              !rs.eof(); rs.moveNext()) {
             if (!rs.field("名称").toString().isEmpty()) {
                 ordered << rs.field("名称").toString();
@@ -861,9 +866,12 @@ private slots:
         QTest::addColumn<bool>("live"); // taken in, not opened from the list
         for (const bool live : {false, true}) {
             const QByteArray how = live ? "taken in, " : "opened, ";
-            QTest::newRow(how + "withheld") << "999999" << "非通知" << live;
-            QTest::newRow(how + "public telephone") << "888888" << "公衆電話" << live;
-            QTest::newRow(how + "a number") << "0366667777" << "0366667777" << live;
+            QTest::newRow(how + "withheld") << "999999"
+                                            << "非通知" << live;
+            QTest::newRow(how + "public telephone") << "888888"
+                                                    << "公衆電話" << live;
+            QTest::newRow(how + "a number") << "0366667777"
+                                            << "0366667777" << live;
         }
     }
     void markersShownByNameAndLoggedAsMarkers() {
@@ -892,8 +900,9 @@ private slots:
         f.type("cmb用件1", "問合せ");
         ui::MessageBoxes::script({false, false});
         f.click("cmd着信登録");
-        QCOMPARE(f.data().scalar("select 電話番号 from 着信履歴 where 日付 = ?", {moment}).toString(),
-                 number);
+        QCOMPARE(
+            f.data().scalar("select 電話番号 from 着信履歴 where 日付 = ?", {moment}).toString(),
+            number);
         QCOMPARE(f.data().scalar("select count(*) from 着信履歴").toInt(), 1);
     }
 

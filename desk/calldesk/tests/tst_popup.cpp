@@ -4,14 +4,13 @@
 #include <QMenu>
 #include <QStyleOptionViewItem>
 
-#include "callerid/intake.h"
 #include "calldesk/callercard.h"
+#include "calldesk/nuisanceview.h"
 #include "calldesk/tests/deskfixture.h"
+#include "calldesk/tray.h"
 #include "callerid/intake.h"
 #include "callerid/nuisance.h"
-#include "calldesk/nuisanceview.h"
 #include "callerid/serialline.h"
-#include "calldesk/tray.h"
 
 using core::db::Recordset;
 
@@ -72,18 +71,18 @@ private slots:
         QTest::addColumn<QString>("caller");
         QTest::addColumn<bool>("band");
         QTest::addColumn<QString>("played"); // "warning", "chime" or ""
-        QTest::newRow("flagged number") << "0312345678" << false << "" << "0312345678" << true
-                                        << "warning";
-        QTest::newRow("flagged withheld, silence") << "非通知" << false << "無音" << "999999"
-                                                   << true << "";
-        QTest::newRow("flagged public telephone") << "公衆電話" << false << "警告音" << "888888"
-                                                  << true << "warning";
-        QTest::newRow("another number flagged") << "0312345678" << false << "" << "0399990000"
-                                                << false << "chime";
-        QTest::newRow("withheld flagged, public calls") << "非通知" << false << "" << "888888"
-                                                        << false << "chime";
-        QTest::newRow("flag removed") << "0312345678" << true << "" << "0312345678" << false
-                                      << "chime";
+        QTest::newRow("flagged number") << "0312345678" << false << ""
+                                        << "0312345678" << true << "warning";
+        QTest::newRow("flagged withheld, silence") << "非通知" << false << "無音"
+                                                   << "999999" << true << "";
+        QTest::newRow("flagged public telephone") << "公衆電話" << false << "警告音"
+                                                  << "888888" << true << "warning";
+        QTest::newRow("another number flagged") << "0312345678" << false << ""
+                                                << "0399990000" << false << "chime";
+        QTest::newRow("withheld flagged, public calls") << "非通知" << false << ""
+                                                        << "888888" << false << "chime";
+        QTest::newRow("flag removed") << "0312345678" << true << ""
+                                      << "0312345678" << false << "chime";
     }
     void aFlaggedCallerAtTheCall() {
         QFETCH(QString, flagAs);
@@ -125,7 +124,8 @@ private slots:
     }
 
     void theRowMenusFlagAndUnflagWithANote() {
-        PopUpFixture f([](core::db::Database& d) { addCustomer(d, 12, "山田商店", {"0312345678"}); });
+        PopUpFixture f(
+            [](core::db::Database& d) { addCustomer(d, 12, "山田商店", {"0312345678"}); });
         f.open();
         f.desk->Proc着信("999999");
         f.desk->Proc着信("0312345678");
@@ -151,7 +151,9 @@ private slots:
         desk::askNuisanceNote() = [](QWidget*, const QString&) { return std::optional<QString>(); };
         desk::runNuisanceEntry(f.desk.get(), "0312345678", desk::kFlagEntry); // cancelled
         QCOMPARE(f.data().scalar("select count(*) from 迷惑電話").toInt(), 1);
-        desk::askNuisanceNote() = [](QWidget*, const QString&) { return std::optional<QString>(""); };
+        desk::askNuisanceNote() = [](QWidget*, const QString&) {
+            return std::optional<QString>("");
+        };
         desk::runNuisanceEntry(f.desk.get(), "0312345678", desk::kFlagEntry);
         QCOMPARE(f.data().scalar("select count(*) from 迷惑電話").toInt(), 2);
         QVERIFY(f.rowIsRed(0));
@@ -188,7 +190,8 @@ private slots:
         PopUpFixture f;
         f.open();
         // Written straight into the shared file, as another desk would.
-        QVERIFY(f.data().execute("insert into 迷惑電話 (電話番号, メモ) values ('0355556666', 'x')"));
+        QVERIFY(
+            f.data().execute("insert into 迷惑電話 (電話番号, メモ) values ('0355556666', 'x')"));
         f.desk->Proc着信("0355556666");
         QVERIFY(!f.desk->nuisanceBand()->isHidden());
     }
@@ -266,9 +269,12 @@ private slots:
     void theCardAndNoticeNameAMarker_data() {
         QTest::addColumn<QString>("caller");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("withheld") << "999999" << "非通知";
-        QTest::newRow("public telephone") << "888888" << "公衆電話";
-        QTest::newRow("a number") << "0312345678" << "0312345678";
+        QTest::newRow("withheld") << "999999"
+                                  << "非通知";
+        QTest::newRow("public telephone") << "888888"
+                                          << "公衆電話";
+        QTest::newRow("a number") << "0312345678"
+                                  << "0312345678";
     }
     void theCardAndNoticeNameAMarker() {
         QFETCH(QString, caller);
@@ -294,9 +300,12 @@ private slots:
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("flagged");
-        QTest::newRow("withheld") << "999999" << "非通知" << false;
-        QTest::newRow("withheld, flagged") << "999999" << "非通知" << true;
-        QTest::newRow("public telephone") << "888888" << "公衆電話" << false;
+        QTest::newRow("withheld") << "999999"
+                                  << "非通知" << false;
+        QTest::newRow("withheld, flagged") << "999999"
+                                           << "非通知" << true;
+        QTest::newRow("public telephone") << "888888"
+                                          << "公衆電話" << false;
     }
     void aMarkerCallsCardNamesItAndShowsNoOneElsesCalls() {
         QFETCH(QString, marker);

@@ -65,10 +65,9 @@ void ModemSource::sendNext() {
         answerTimer_.stop();
         initDone_ = true;
         nextRetryMs_ = retryMs_;
-        setProblem(refused_.isEmpty()
-                       ? QString()
-                       : QStringLiteral("モデムが「%1」を受け付けません (ERROR)")
-                             .arg(refused_.join(QStringLiteral("」「"))));
+        setProblem(refused_.isEmpty() ? QString()
+                                      : QStringLiteral("モデムが「%1」を受け付けません (ERROR)")
+                                            .arg(refused_.join(QStringLiteral("」「"))));
         emit initialisationDone();
         return;
     }
@@ -132,7 +131,8 @@ void ModemSource::onLine(const QByteArray& raw) {
         answered(true);
         return;
     }
-    if (pending_ && (text == QLatin1String("ERROR") || text.startsWith(QLatin1String("+CME ERROR")))) {
+    if (pending_ &&
+        (text == QLatin1String("ERROR") || text.startsWith(QLatin1String("+CME ERROR")))) {
         answered(false);
         return;
     }

@@ -8,8 +8,8 @@
 // area, E receive error. The "NMBR" line ends a report, so no pause is
 // needed; "RING" and any other line are passed over.
 
-#include "callerid/sources/linesource.h"
 #include "callerid/serialline.h"
+#include "callerid/sources/linesource.h"
 
 #include <QStringList>
 #include <QTimer>

@@ -91,7 +91,7 @@ QString sipNumberOfUser(const QString& user) {
         // "+81 3..." is "03..."; a stray national 0 is not doubled.
         const QString digits = CutStr(u, QString(), 3);
         return digits.isEmpty() || digits.startsWith(QLatin1Char('0')) ? digits
-                                                                      : QLatin1Char('0') + digits;
+                                                                       : QLatin1Char('0') + digits;
     }
     return CutStr(u, QString(), 3);
 }
@@ -260,10 +260,10 @@ struct SipSource::Loop {
         reg = static_cast<sipreg*>(mem_deref(reg));
         authAsked = 0;
         authRefused = false;
-        const int err = sipreg_register(&reg, stack, registrar.c_str(), aor.c_str(), nullptr,
-                                        aor.c_str(), uint32_t(cfg.expires), user.c_str(), nullptr,
-                                        0, 0, &Loop::onAuth, this, false, &Loop::onRegistered,
-                                        this, nullptr, nullptr);
+        const int err =
+            sipreg_register(&reg, stack, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(),
+                            uint32_t(cfg.expires), user.c_str(), nullptr, 0, 0, &Loop::onAuth, this,
+                            false, &Loop::onRegistered, this, nullptr, nullptr);
         if (err) {
             failed(QStringLiteral("%1 に登録できません: %2")
                        .arg(where(), QString::fromLocal8Bit(std::strerror(err))),
@@ -293,8 +293,8 @@ struct SipSource::Loop {
         }
         self->waitingAnswer = false;
         tmr_cancel(&self->answerTimer);
-        if (self->authRefused || (msg && (msg->scode == 401 || msg->scode == 403 ||
-                                          msg->scode == 407))) {
+        if (self->authRefused ||
+            (msg && (msg->scode == 401 || msg->scode == 403 || msg->scode == 407))) {
             self->failed(QStringLiteral("%1 がユーザー名「%2」かパスワードを受け付けません (%3)")
                              .arg(self->where(), self->cfg.user)
                              .arg(msg ? QStringLiteral("%1 %2").arg(msg->scode).arg(qs(msg->reason))
@@ -364,11 +364,11 @@ struct SipSource::Loop {
         const QString caller = callerOf(msg);
         auto* call = new Call{self};
         tmr_init(&call->end);
-        const int err = sipsess_accept(
-            &call->sess, self->sessions, msg, 180, "Ringing",
-            self->user.empty() ? "desk" : self->user.c_str(), "application/sdp", nullptr, nullptr,
-            nullptr, false, &Loop::onOffer, &Loop::onAnswer, &Loop::onEstablished, nullptr,
-            nullptr, &Loop::onClosed, call, nullptr);
+        const int err =
+            sipsess_accept(&call->sess, self->sessions, msg, 180, "Ringing",
+                           self->user.empty() ? "desk" : self->user.c_str(), "application/sdp",
+                           nullptr, nullptr, nullptr, false, &Loop::onOffer, &Loop::onAnswer,
+                           &Loop::onEstablished, nullptr, nullptr, &Loop::onClosed, call, nullptr);
         if (err) {
             delete call;
             sip_treply(nullptr, self->stack, msg, 500, "Server Internal Error");

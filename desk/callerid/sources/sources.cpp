@@ -2,10 +2,10 @@
 
 #include "callerid/decoder.h"
 #include "callerid/lineconfig.h"
-#include "core/settings.h"
 #include "callerid/sources/modem.h"
 #include "callerid/sources/sip.h"
 #include "callerid/sources/sippassword.h"
+#include "core/settings.h"
 
 namespace callerid {
 

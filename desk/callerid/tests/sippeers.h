@@ -117,8 +117,7 @@ inline QByteArray placeCall(int kamailioPort, int callerPort, const QTemporaryDi
     QByteArray m = "INVITE sip:3@127.0.0.1:" + QByteArray::number(kamailioPort) +
                    " SIP/2.0\r\n"
                    "From: " +
-                   from +
-                   ";tag=t" + callId.left(6) +
+                   from + ";tag=t" + callId.left(6) +
                    "\r\n"
                    "To: <sip:3@127.0.0.1:" +
                    QByteArray::number(kamailioPort) +

@@ -222,14 +222,19 @@ private slots:
         QTest::addColumn<QStringList>("reports");
         QTest::addColumn<QString>("left");
         const QString nd = models::kNd30, aloha = models::kAlohaPc1, ins = models::kInsV8;
-        const QString r1 = "\x02" "010000001" "0312345678\x03";
-        const QString r2 = "\x02" "010000001" "P\x03";
+        const QString r1 = "\x02"
+                           "010000001"
+                           "0312345678\x03";
+        const QString r2 = "\x02"
+                           "010000001"
+                           "P\x03";
         QTest::newRow("one") << nd << r1 << QStringList{r1} << "";
         QTest::newRow("two") << nd << r1 + r2 << QStringList{r1, r2} << "";
-        QTest::newRow("one and the start of the next") << aloha << r1 + r2.left(4)
-                                                       << QStringList{r1} << r2.left(4);
+        QTest::newRow("one and the start of the next")
+            << aloha << r1 + r2.left(4) << QStringList{r1} << r2.left(4);
         QTest::newRow("noise before the start") << aloha << "\r\n@" + r1 << QStringList{r1} << "";
-        QTest::newRow("a report cut off by the next") << nd << r1.left(8) + r2 << QStringList{r2} << "";
+        QTest::newRow("a report cut off by the next")
+            << nd << r1.left(8) + r2 << QStringList{r2} << "";
         QTest::newRow("line ends between reports") << nd << r1 + "\r\n" + r2 + "\r\n"
                                                    << QStringList{r1, r2} << "";
         QTest::newRow("no framing at all") << nd << "0312345678" << QStringList{"0312345678"} << "";
@@ -237,10 +242,15 @@ private slots:
         QTest::newRow("nothing") << nd << "" << QStringList{} << "";
         QTest::newRow("lines") << ins << "\r\nNMBR G0 G1 0312345678\r\n\r\nNMBR G0 G1 P\r\n"
                                << QStringList{"NMBR G0 G1 0312345678", "NMBR G0 G1 P"} << "";
-        QTest::newRow("last line without its end") << ins << "G0 G1 1\nG0 G1 2"
-                                                   << QStringList{"G0 G1 1", "G0 G1 2"} << "";
+        QTest::newRow("last line without its end")
+            << ins << "G0 G1 1\nG0 G1 2" << QStringList{"G0 G1 1", "G0 G1 2"} << "";
         QTest::newRow("blank lines only") << ins << "\r\n \r\n" << QStringList{} << "";
-        QTest::newRow("unknown model: as read") << "PC2" << "a\x03" "b" << QStringList{"a\x03" "b"} << "";
+        QTest::newRow("unknown model: as read") << "PC2"
+                                                << "a\x03"
+                                                   "b"
+                                                << QStringList{"a\x03"
+                                                               "b"}
+                                                << "";
     }
     void takeReports() {
         QFETCH(QString, model);

@@ -5,9 +5,9 @@
 
 #include "callerid/framing.h"
 #include "callerid/intake.h"
-#include "core/lookups.h"
-#include "callerid/tests/ptypair.h"
 #include "callerid/serialline.h"
+#include "callerid/tests/ptypair.h"
+#include "core/lookups.h"
 #include "core/settings.h"
 
 using namespace callerid;
@@ -189,8 +189,7 @@ private slots:
         QSignalSpy calls(&rig.intake, &Intake::callArrived);
         QSignalSpy acks(rig.events.get(), &LineEvents::acknowledged);
         // Taking a call in pauses and lets events run, as the desk does.
-        connect(&rig.intake, &Intake::callArrived, this,
-                [takeInMs] { core::WaitTime(takeInMs); });
+        connect(&rig.intake, &Intake::callArrived, this, [takeInMs] { core::WaitTime(takeInMs); });
         QTimer::singleShot(gapMs, this,
                            [&] { rig.pty.send(frameReport(model, Caller::Number, "0698765432")); });
         rig.pty.send(frameReport(model, Caller::Number, "0312345678"));
@@ -226,7 +225,8 @@ private slots:
             const QByteArray ra = frameReport(m, Caller::Number, a);
             const QByteArray rb = frameReport(m, Caller::Number, b);
             const QByteArray withheld = frameReport(m, Caller::Withheld);
-            QTest::newRow(name + ", two callers") << m << ra + rb << QByteArray() << QStringList{a, b};
+            QTest::newRow(name + ", two callers")
+                << m << ra + rb << QByteArray() << QStringList{a, b};
             QTest::newRow(name + ", three callers")
                 << m << ra + rb + frameReport(m, Caller::Number, c) << QByteArray()
                 << QStringList{a, b, c};
@@ -235,7 +235,8 @@ private slots:
             QTest::newRow(name + ", withheld, then a caller")
                 << m << withheld + rb << QByteArray() << QStringList{"999999", b};
             QTest::newRow(name + ", two together, a third later")
-                << m << ra + rb << frameReport(m, Caller::PublicPhone) << QStringList{a, b, "888888"};
+                << m << ra + rb << frameReport(m, Caller::PublicPhone)
+                << QStringList{a, b, "888888"};
             if (m != models::kInsV8) {
                 QTest::newRow(name + ", one cut off, then a whole one")
                     << m << ra.left(ra.size() - 4) + rb << QByteArray() << QStringList{b};

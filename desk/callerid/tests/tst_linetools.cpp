@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/db/database.h"
 #include "callerid/decoder.h"
+#include "core/db/database.h"
 #include "core/paths.h"
 
 using namespace callerid;
@@ -85,7 +85,8 @@ private slots:
                                           {"0698765432", "--error-on", "AT+VCDT=3"}};
         for (const QStringList& call : calls) {
             QProcess sim;
-            sim.start(BIN_DIR "/cidsim", QStringList{"--adapter", models::kModem, "--device", b_} + call);
+            sim.start(BIN_DIR "/cidsim",
+                      QStringList{"--adapter", models::kModem, "--device", b_} + call);
             QVERIFY(sim.waitForFinished(8000));
             const QByteArray out = sim.readAllStandardOutput() + sim.readAllStandardError();
             QVERIFY2(sim.exitCode() == 0, out.constData());
@@ -167,10 +168,10 @@ private slots:
         QTest::newRow("sim, two callers")
             << "cidsim" << QStringList{"--adapter", "x", "--device", "/x", "--withheld", "--public"}
             << "one of";
-        QTest::newRow("sim, modem reason") << "cidsim"
-                                           << QStringList{"--adapter", models::kModem, "--device",
-                                                          "/x", "--reason", "X"}
-                                           << "--reason takes";
+        QTest::newRow("sim, modem reason")
+            << "cidsim"
+            << QStringList{"--adapter", models::kModem, "--device", "/x", "--reason", "X"}
+            << "--reason takes";
         QTest::newRow("mon, bad mode") << "cidmon" << QStringList{"--mode", "4"} << "--mode";
     }
     void badDevicesAndArguments() {

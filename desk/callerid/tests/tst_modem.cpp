@@ -6,9 +6,9 @@
 
 #include "callerid/decoder.h"
 #include "callerid/intake.h"
+#include "callerid/sources/modem.h"
 #include "callerid/tests/ptypair.h"
 #include "core/settings.h"
-#include "callerid/sources/modem.h"
 
 using namespace callerid;
 
@@ -74,7 +74,8 @@ private slots:
     void initCommandsFromTheSettings() {
         QCOMPARE(modemInitCommands(QString()), kInit);
         QCOMPARE(modemInitCommands("  "), kInit);
-        QCOMPARE(modemInitCommands(" ATZ  AT&F\tAT#CID=1 "), (QStringList{"ATZ", "AT&F", "AT#CID=1"}));
+        QCOMPARE(modemInitCommands(" ATZ  AT&F\tAT#CID=1 "),
+                 (QStringList{"ATZ", "AT&F", "AT#CID=1"}));
     }
 
     void reports_data() {
@@ -87,19 +88,16 @@ private slots:
             << QByteArray("DATE=1213\r\nTIME=1435\r\nNMBR=0312345678\r\n") << false
             << QStringList{"0312345678"};
         QTest::newRow("byte by byte") << report << true << QStringList{"0312345678"};
-        QTest::newRow("RING before") << "\r\nRING\r\n\r\n" + report << false
-                                     << QStringList{"0312345678"};
+        QTest::newRow("RING before")
+            << "\r\nRING\r\n\r\n" + report << false << QStringList{"0312345678"};
         QTest::newRow("RING before and after, split by bytes")
-            << "RING\r\n\r\n" + report + "\r\nRING\r\n\r\nRING\r\n" << true
-            << QStringList{"0312345678"};
+            << "RING\r\n\r\n" + report + "\r\nRING\r\n\r\nRING\r\n"
+            << true << QStringList{"0312345678"};
         QTest::newRow("report between rings, line ends \\n only")
             << QByteArray("RING\nDATE = 1213\nTIME = 1435\nNMBR = 0612345678\nRING\n") << false
             << QStringList{"0612345678"};
-        for (auto [code, result] : {std::pair{"P", "999999"},
-                                    {"C", "888888"},
-                                    {"O", ""},
-                                    {"S", ""},
-                                    {"E", ""}}) {
+        for (auto [code, result] :
+             {std::pair{"P", "999999"}, {"C", "888888"}, {"O", ""}, {"S", ""}, {"E", ""}}) {
             QTest::newRow(qPrintable(QString("reason %1").arg(code)))
                 << QByteArray("RING\r\nDATE = 1213\r\nTIME = 1435\r\nNMBR = ") + code + "\r\n"
                 << false << QStringList{QString(result)};
@@ -118,8 +116,8 @@ private slots:
             << QStringList{""};
         QTest::newRow("no NMBR line and nothing after it")
             << QByteArray("DATE = 1213\r\nTIME = 1435\r\n") << false << QStringList{};
-        QTest::newRow("a number with a hyphen") << QByteArray("NMBR = 03-1234-5678\r\n") << false
-                                                << QStringList{"0312345678"};
+        QTest::newRow("a number with a hyphen")
+            << QByteArray("NMBR = 03-1234-5678\r\n") << false << QStringList{"0312345678"};
     }
     void reports() {
         QFETCH(QByteArray, modemSends);

@@ -4,8 +4,8 @@
 
 #include "callerid/decoder.h"
 #include "callerid/lineconfig.h"
-#include "callerid/tests/ptypair.h"
 #include "callerid/serialline.h"
+#include "callerid/tests/ptypair.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
 

@@ -12,10 +12,10 @@
 
 #include "callerid/decoder.h"
 #include "callerid/intake.h"
-#include "core/settings.h"
-#include "callerid/tests/sippeers.h"
 #include "callerid/sources/sip.h"
 #include "callerid/sources/sippassword.h"
+#include "callerid/tests/sippeers.h"
+#include "core/settings.h"
 
 #include <sys/stat.h>
 
@@ -77,14 +77,22 @@ private slots:
     void numberOfUser_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("number");
-        QTest::newRow("national") << "0312345678" << "0312345678";
-        QTest::newRow("+81") << "+81312345678" << "0312345678";
-        QTest::newRow("+81 with hyphens") << "+81-3-1234-5678" << "0312345678";
-        QTest::newRow("+81 and a stray 0") << "+810312345678" << "0312345678";
-        QTest::newRow("another country keeps its digits") << "+14155550100" << "14155550100";
-        QTest::newRow("hyphens") << "03-1234-5678" << "0312345678";
-        QTest::newRow("no digits") << "alice" << "";
-        QTest::newRow("+81 alone") << "+81" << "";
+        QTest::newRow("national") << "0312345678"
+                                  << "0312345678";
+        QTest::newRow("+81") << "+81312345678"
+                             << "0312345678";
+        QTest::newRow("+81 with hyphens") << "+81-3-1234-5678"
+                                          << "0312345678";
+        QTest::newRow("+81 and a stray 0") << "+810312345678"
+                                           << "0312345678";
+        QTest::newRow("another country keeps its digits") << "+14155550100"
+                                                          << "14155550100";
+        QTest::newRow("hyphens") << "03-1234-5678"
+                                 << "0312345678";
+        QTest::newRow("no digits") << "alice"
+                                   << "";
+        QTest::newRow("+81 alone") << "+81"
+                                   << "";
     }
     void numberOfUser() {
         QFETCH(QString, user);
@@ -121,16 +129,14 @@ private slots:
             << invite("<sip:%2B81312345678@127.0.0.1>") << "0312345678";
         QTest::newRow("anonymous")
             << invite("\"Anonymous\" <sip:anonymous@anonymous.invalid>") << kWithheld;
-        QTest::newRow("Anonymous in capitals")
-            << invite("<sip:ANONYMOUS@127.0.0.1>") << kWithheld;
+        QTest::newRow("Anonymous in capitals") << invite("<sip:ANONYMOUS@127.0.0.1>") << kWithheld;
         QTest::newRow("empty user part") << invite("<sip:127.0.0.1>") << kWithheld;
         QTest::newRow("Privacy: id")
             << invite("<sip:0312345678@127.0.0.1>", "Privacy: id\r\n") << kWithheld;
         QTest::newRow("Privacy: none")
             << invite("<sip:0312345678@127.0.0.1>", "Privacy: none\r\n") << "0312345678";
         QTest::newRow("unreadable P-Asserted-Identity falls back to From")
-            << invite("<sip:0312345678@127.0.0.1>", "P-Asserted-Identity: <<<\r\n")
-            << "0312345678";
+            << invite("<sip:0312345678@127.0.0.1>", "P-Asserted-Identity: <<<\r\n") << "0312345678";
         QTest::newRow("user part without digits") << invite("<sip:alice@127.0.0.1>") << "";
         QTest::newRow("parameters in the user part")
             << invite("<sip:0312345678;npdi;rn=99@127.0.0.1>") << "0312345678";
@@ -161,11 +167,21 @@ private slots:
             for (int e = 0; e < edits && !m.isEmpty(); ++e) {
                 const int at = int(rng.bounded(m.size()));
                 switch (rng.bounded(5)) {
-                case 0: m[at] = char(rng.bounded(256)); break;
-                case 1: m.remove(at, int(rng.bounded(20))); break;
-                case 2: m.insert(at, QByteArray(int(rng.bounded(6)), "<>@:;%\"+\r\n"[rng.bounded(10)])); break;
-                case 3: m.insert(at, m.mid(int(rng.bounded(m.size())), int(rng.bounded(40)))); break;
-                default: m.truncate(at); break;
+                case 0:
+                    m[at] = char(rng.bounded(256));
+                    break;
+                case 1:
+                    m.remove(at, int(rng.bounded(20)));
+                    break;
+                case 2:
+                    m.insert(at, QByteArray(int(rng.bounded(6)), "<>@:;%\"+\r\n"[rng.bounded(10)]));
+                    break;
+                case 3:
+                    m.insert(at, m.mid(int(rng.bounded(m.size())), int(rng.bounded(40))));
+                    break;
+                default:
+                    m.truncate(at);
+                    break;
                 }
             }
             bool ok = false;
@@ -220,8 +236,8 @@ private slots:
         f.write(invite("<sip:0312345678@127.0.0.1>", {}, "listen-1@test"));
         f.close();
         sipsak.setProcessChannelMode(QProcess::MergedChannels);
-        sipsak.start("sipsak", {"-vv", "-f", f.fileName(), "-l", QString::number(kCallerPort),
-                                "-s", "sip:3@127.0.0.1:55068"});
+        sipsak.start("sipsak", {"-vv", "-f", f.fileName(), "-l", QString::number(kCallerPort), "-s",
+                                "sip:3@127.0.0.1:55068"});
         QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 3000);
         QCOMPARE(reported.at(0).at(0).toString(), "0312345678");
         sipsak.kill();
@@ -232,16 +248,15 @@ private slots:
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("extra");
         QTest::addColumn<QString>("taken");
-        QTest::newRow("number in From") << QByteArray("<sip:0312345678@127.0.0.1>") << QByteArray()
-                                        << "0312345678";
+        QTest::newRow("number in From")
+            << QByteArray("<sip:0312345678@127.0.0.1>") << QByteArray() << "0312345678";
         QTest::newRow("number in P-Asserted-Identity")
             << QByteArray("<sip:100@127.0.0.1>")
             << QByteArray("P-Asserted-Identity: <sip:0698765432@127.0.0.1>\r\n") << "0698765432";
         QTest::newRow("+81 form") << QByteArray("<sip:+81455556666@127.0.0.1>") << QByteArray()
                                   << "0455556666";
-        QTest::newRow("anonymous")
-            << QByteArray("\"Anonymous\" <sip:anonymous@anonymous.invalid>") << QByteArray()
-            << kWithheld;
+        QTest::newRow("anonymous") << QByteArray("\"Anonymous\" <sip:anonymous@anonymous.invalid>")
+                                   << QByteArray() << kWithheld;
     }
     // Registered as extension 3 with its password; sipsak calls through the
     // proxy. Each call reaches the intake; the caller sees 180, never 200,
@@ -294,8 +309,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(source.registered(), 5000);
         const int first = kamailio.count("REQUEST REGISTER");
         QTest::qWait(4500);
-        QVERIFY2(kamailio.count("REQUEST REGISTER") >= first + 2,
-                 qPrintable(QString("%1 then %2").arg(first).arg(kamailio.count("REQUEST REGISTER"))));
+        QVERIFY2(
+            kamailio.count("REQUEST REGISTER") >= first + 2,
+            qPrintable(QString("%1 then %2").arg(first).arg(kamailio.count("REQUEST REGISTER"))));
         QVERIFY(source.registered());
         QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
     }
@@ -328,10 +344,9 @@ private slots:
         accounts.close();
         QProcess baresip;
         baresip.setProcessChannelMode(QProcess::MergedChannels);
-        baresip.start("baresip",
-                      {"-f", dir.path(), "-e",
-                       QStringLiteral("/dial sip:3@127.0.0.1:%1").arg(kKamailioPort), "-e",
-                       "/hangup", "-t", "3"});
+        baresip.start("baresip", {"-f", dir.path(), "-e",
+                                  QStringLiteral("/dial sip:3@127.0.0.1:%1").arg(kKamailioPort),
+                                  "-e", "/hangup", "-t", "3"});
         QVERIFY(baresip.waitForStarted());
         // baresip hangs up straight after dialling: on a loaded machine its
         // CANCEL can reach the proxy before the INVITE was passed on, and then
@@ -341,7 +356,8 @@ private slots:
                                       !kamailio.log.contains("REPLY 180 Ringing to INVITE")),
                                  20000);
         if (!kamailio.log.contains("REPLY 487")) {
-            QSKIP("baresip's CANCEL overtook its INVITE at the proxy; nothing reached the extension");
+            QSKIP(
+                "baresip's CANCEL overtook its INVITE at the proxy; nothing reached the extension");
         }
         QCOMPARE(reported.size(), 1);
         QCOMPARE(reported.at(0).at(0).toString(), "0455556666");
@@ -383,8 +399,9 @@ private slots:
         placeCall(dir, "<sip:anonymous@anonymous.invalid>", {}, "monitor-2@t");
         mon.terminate();
         QVERIFY(mon.waitForFinished(3000));
-        QCOMPARE(QString::fromLocal8Bit(mon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"0312345678", kWithheld}));
+        QCOMPARE(
+            QString::fromLocal8Bit(mon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+            (QStringList{"0312345678", kWithheld}));
         QVERIFY(!said.contains(kPassword.toUtf8()));
     }
 
@@ -406,8 +423,9 @@ private slots:
         QVERIFY(!source.registered());
         QTest::qWait(3000);
         const int registers = kamailio.count("REQUEST REGISTER");
-        QVERIFY2(registers >= 2 && registers <= 3,
-                 qPrintable(QString("%1 REGISTERs in 3 s: %2").arg(registers).arg(said.join(" | "))));
+        QVERIFY2(
+            registers >= 2 && registers <= 3,
+            qPrintable(QString("%1 REGISTERs in 3 s: %2").arg(registers).arg(said.join(" | "))));
     }
 
     // Nobody at the registrar's port: said, and tried again after growing

@@ -10,18 +10,18 @@
 // The modem and the IP phone line print each call's number, marker, or "-"
 // for a call without one; their state goes to the error output.
 
-#include "core/db/database.h"
 #include "callerid/decoder.h"
 #include "callerid/intake.h"
 #include "callerid/lineconfig.h"
-#include "core/paths.h"
 #include "callerid/quitonsignal.h"
 #include "callerid/serialline.h"
-#include "core/settings.h"
 #include "callerid/sources/modem.h"
 #include "callerid/sources/sip.h"
 #include "callerid/sources/sippassword.h"
 #include "callerid/sources/sources.h"
+#include "core/db/database.h"
+#include "core/paths.h"
+#include "core/settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -114,11 +114,11 @@ int watchSip(QCoreApplication& app, const QCommandLineParser& parser, core::db::
     if (!source.start()) {
         return fail(source.problem(), 1);
     }
-    std::fprintf(stderr, "cidmon: listening on SIP port %d%s\n", source.boundPort(),
-                 c.registering ? qPrintable(QStringLiteral(" as %1 at %2:%3")
-                                                .arg(c.user, c.server)
-                                                .arg(c.serverPort))
-                               : "");
+    std::fprintf(
+        stderr, "cidmon: listening on SIP port %d%s\n", source.boundPort(),
+        c.registering
+            ? qPrintable(QStringLiteral(" as %1 at %2:%3").arg(c.user, c.server).arg(c.serverPort))
+            : "");
     const int status = app.exec();
     source.stop();
     return status;

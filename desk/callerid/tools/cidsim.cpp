@@ -118,8 +118,10 @@ int main(int argc, char** argv) {
     parser.addOption({"public", "Report a call from a public telephone."});
     parser.addOption({"reason", "Modem: report a reason instead of a number (O, S, E).", "CODE"});
     parser.addOption({"error-on", "Modem: answer ERROR to this command.", "COMMAND"});
-    parser.addPositionalArgument("number", "The caller's number (digits); several: one report each, "
-                                 "sent together.", "[NUMBER...]");
+    parser.addPositionalArgument("number",
+                                 "The caller's number (digits); several: one report each, "
+                                 "sent together.",
+                                 "[NUMBER...]");
     parser.process(app);
 
     const QString model = parser.value("adapter");
@@ -136,8 +138,7 @@ int main(int argc, char** argv) {
             return fail(QStringLiteral("the modem reports one number at a time"), 2);
         }
         const QString reason = parser.value("reason");
-        if (parser.isSet("reason") &&
-            reason != "O" && reason != "S" && reason != "E") {
+        if (parser.isSet("reason") && reason != "O" && reason != "S" && reason != "E") {
             return fail(QStringLiteral("--reason takes O, S or E"), 2);
         }
         const QString nmbr = parser.isSet("withheld") ? QStringLiteral("P")
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
             QStringLiteral("unknown adapter model \"%1\"; known: %2")
                 .arg(model, QStringList{callerid::models::kInsV8, callerid::models::kInsV30,
                                         callerid::models::kNd30, callerid::models::kAlohaPc1,
-                                callerid::models::kModem}
+                                        callerid::models::kModem}
                                 .join(", ")),
             2);
     }

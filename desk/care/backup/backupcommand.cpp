@@ -1,13 +1,13 @@
 #include "care/backup/backupcommand.h"
 
 #include "care/backup/backupset.h"
-#include "core/db/database.h"
-#include "core/office.h"
-#include "core/datadirlock.h"
-#include "care/datafilecopy.h"
-#include "core/dbcopy.h"
 #include "care/backup/floppybackup.h"
+#include "care/datafilecopy.h"
 #include "care/lzh/lzharchive.h"
+#include "core/datadirlock.h"
+#include "core/db/database.h"
+#include "core/dbcopy.h"
+#include "core/office.h"
 #include "core/paths.h"
 #include "core/startup.h"
 
@@ -308,8 +308,9 @@ int runBackupCommand(const QStringList& args, const QString& programDir, const Q
         const core::InstallConfig config = core::InstallConfig::read(homeDir);
         if (config.backup.isEmpty()) {
             err << "ctibackup: no backup folder given, and "
-                << (config.file.isEmpty() ? QStringLiteral("no config file names one (backup=FOLDER)")
-                                          : native(config.file) + QStringLiteral(" has no line backup=FOLDER"))
+                << (config.file.isEmpty()
+                        ? QStringLiteral("no config file names one (backup=FOLDER)")
+                        : native(config.file) + QStringLiteral(" has no line backup=FOLDER"))
                 << Qt::endl;
             return 2;
         }

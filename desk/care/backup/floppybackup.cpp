@@ -1,16 +1,16 @@
 #include "care/backup/floppybackup.h"
 
 #include "care/backup/backupset.h"
-#include "care/datafilecopy.h"
-#include "core/dbcopy.h"
 #include "care/backup/floppydrive.h"
-#include "core/lookups.h"
+#include "care/datafilecopy.h"
 #include "care/lzh/lzharchive.h"
+#include "core/dbcopy.h"
+#include "core/lookups.h"
 #include "core/office.h"
 #include "core/paths.h"
+#include "core/startup.h"
 #include "ui/platform.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,8 +91,9 @@ FloppyBackup::FloppyBackup(QString workDir, std::function<QString()> locate,
 
 FloppyBackup::FloppyBackup(QString workDir, QString floppyRoot,
                            std::function<void(const QString&)> progress)
-    : FloppyBackup(std::move(workDir), [root = std::move(floppyRoot)] { return root; },
-                   std::move(progress)) {}
+    : FloppyBackup(
+          std::move(workDir), [root = std::move(floppyRoot)] { return root; },
+          std::move(progress)) {}
 
 bool FloppyBackup::driveReady() {
     root_ = locate_ ? locate_() : QString();

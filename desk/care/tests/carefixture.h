@@ -10,16 +10,16 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "ui/fkeyrow.h"
 #include "care/frmhosyu.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/lookups.h"
-#include "ui/platform.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/fkeyrow.h"
+#include "ui/platform.h"
+#include "ui/showmsg.h"
 
 struct CareFixture {
     TestFiles files;

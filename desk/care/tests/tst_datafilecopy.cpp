@@ -249,7 +249,8 @@ private slots:
         ui::FileDialogs::script({QStringLiteral(EXCHANGE_TEST_DATA "/jet/shared-fixture.mdb")});
         f.click("cmdHD読込");
         QCOMPARE(f.askedTexts().size(), 1);
-        QVERIFY2(f.askedTexts()[0].contains("変換して読込みしました"), qPrintable(f.askedTexts()[0]));
+        QVERIFY2(f.askedTexts()[0].contains("変換して読込みしました"),
+                 qPrintable(f.askedTexts()[0]));
         QVERIFY2(f.askedTexts()[0].contains("顧客マスタ 61 件"), qPrintable(f.askedTexts()[0]));
         QCOMPARE(customers(*core::dataDb()), 61);
         QCOMPARE(filesIn(f.files.paths.dataDir),

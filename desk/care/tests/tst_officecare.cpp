@@ -12,18 +12,18 @@
 
 #include "care/backup/backupcommand.h"
 #include "care/backup/backupset.h"
-#include "core/db/database.h"
 #include "care/datafilecopy.h"
 #include "care/deletion.h"
 #include "care/frmhosyu.h"
 #include "care/lzh/lzharchive.h"
+#include "controls/button/vxcmdbtn.h"
+#include "core/db/database.h"
 #include "core/office.h"
+#include "core/startup.h"
 #include "core/tests/pgtestdb.h"
+#include "core/tests/testfiles.h"
 #include "ui/platform.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "core/tests/testfiles.h"
-#include "controls/button/vxcmdbtn.h"
 
 using core::db::Database;
 

@@ -21,8 +21,12 @@ struct Aged {
     QVariant done;
 };
 const QList<Aged> kCalls = {
-    {"6 days", 6, true},      {"8 days", 8, true},          {"40 days", 40, true},
-    {"100 days", 100, true},  {"8 days, not done", 8, false}, {"100 days, never marked", 100, {}},
+    {"6 days", 6, true},
+    {"8 days", 8, true},
+    {"40 days", 40, true},
+    {"100 days", 100, true},
+    {"8 days, not done", 8, false},
+    {"100 days, never marked", 100, {}},
     {"today", 0, true},
 };
 
@@ -44,17 +48,19 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QStringList>("deleted");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("自動削除しない") << "自動削除しない" << QStringList{} << int(RetentionOutcome::Off);
+        QTest::newRow("自動削除しない")
+            << "自動削除しない" << QStringList{} << int(RetentionOutcome::Off);
         QTest::newRow("empty") << "" << QStringList{} << int(RetentionOutcome::Off);
-        QTest::newRow("a week") << "1週間より前は削除" << QStringList{"8 days", "40 days", "100 days"}
+        QTest::newRow("a week") << "1週間より前は削除"
+                                << QStringList{"8 days", "40 days", "100 days"}
                                 << int(RetentionOutcome::Done);
         QTest::newRow("a month") << "１ヶ月より前は削除" << QStringList{"40 days", "100 days"}
                                  << int(RetentionOutcome::Done);
-        QTest::newRow("three months") << "３ヶ月より前は削除" << QStringList{"100 days"}
-                                      << int(RetentionOutcome::Done);
-        QTest::newRow("a week, other width") << "１週間より前は削除"
-                                             << QStringList{"8 days", "40 days", "100 days"}
-                                             << int(RetentionOutcome::Done);
+        QTest::newRow("three months")
+            << "３ヶ月より前は削除" << QStringList{"100 days"} << int(RetentionOutcome::Done);
+        QTest::newRow("a week, other width")
+            << "１週間より前は削除" << QStringList{"8 days", "40 days", "100 days"}
+            << int(RetentionOutcome::Done);
     }
     void eachSetting() {
         QFETCH(QString, setting);
@@ -66,9 +72,10 @@ private slots:
         core::createNewTable(*data, *work);
         QStringList all;
         for (const Aged& c : kCalls) {
-            QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values (?, 0, ?, "
-                                  "'0311112222', ?)",
-                                  {kNow.addDays(-c.days), QString::fromUtf8(c.name), c.done}));
+            QVERIFY(data->execute(
+                "insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values (?, 0, ?, "
+                "'0311112222', ?)",
+                {kNow.addDays(-c.days), QString::fromUtf8(c.name), c.done}));
             all << QString::fromUtf8(c.name);
         }
         care::RetentionRun run;
@@ -81,7 +88,8 @@ private slots:
         QCOMPARE(remaining(*data), kept);
         if (outcome == int(RetentionOutcome::Off)) {
             QVERIFY(!care::lastRetention(*data));
-            QCOMPARE(care::retentionInfoText(data.get()), "着信履歴の自動削除: まだ行われていません");
+            QCOMPARE(care::retentionInfoText(data.get()),
+                     "着信履歴の自動削除: まだ行われていません");
             return;
         }
         QCOMPARE(run.deleted, deleted.size());
@@ -115,8 +123,9 @@ private slots:
         auto data = files.data();
         auto work = files.work();
         core::createNewTable(*data, *work);
-        QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 済) values (?, 0, 'old', True)",
-                              {kNow.addDays(-100)}));
+        QVERIFY(
+            data->execute("insert into 着信履歴 (日付, code, 名称, 済) values (?, 0, 'old', True)",
+                          {kNow.addDays(-100)}));
         QVERIFY(data->executeNative("CREATE TRIGGER refuse BEFORE INSERT ON 履歴自動削除記録 "
                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         QCOMPARE(int(care::runRetention(*data, "1週間より前は削除", kNow)),
@@ -135,8 +144,9 @@ private slots:
         auto first = files.data();
         auto second = files.data();
         QCOMPARE(second->engineName(), "PostgreSQL");
-        QVERIFY(first->execute("insert into 着信履歴 (日付, code, 名称, 済) values (?, 0, 'old', True)",
-                               {kNow.addDays(-100)}));
+        QVERIFY(
+            first->execute("insert into 着信履歴 (日付, code, 名称, 済) values (?, 0, 'old', True)",
+                           {kNow.addDays(-100)}));
         {
             core::db::Transaction running(*first);
             bool granted = false;

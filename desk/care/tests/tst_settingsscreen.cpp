@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 
-#include "ui/frmmainmenu.h"
 #include "core/messages.h"
 #include "core/schema.h"
+#include "ui/frmmainmenu.h"
 #include "ui/screens.h"
 
 namespace {
@@ -107,16 +107,24 @@ private slots:
         QTest::newRow("stop bits emptied keeps them") << "cmbストップビット"
                                                       << ""
                                                       << "ストップビット" << QVariant(2);
-        QTest::newRow("modem initialisation typed")
-            << "txtモデム初期化" << "ATZ AT#CID=1" << "モデム初期化" << QVariant("ATZ AT#CID=1");
-        QTest::newRow("modem initialisation emptied is Null")
-            << "txtモデム初期化" << "" << "モデム初期化" << QVariant();
-        QTest::newRow("SIP server typed")
-            << "txtSIPサーバー" << "192.168.1.1" << "SIPサーバー" << QVariant("192.168.1.1");
-        QTest::newRow("SIP port typed") << "txtSIPポート" << "5070" << "SIPポート" << QVariant(5070);
-        QTest::newRow("extension typed") << "txtSIPユーザー" << "3" << "SIPユーザー" << QVariant("3");
-        QTest::newRow("listening port emptied is Null")
-            << "txtSIP待受ポート" << "" << "SIP待受ポート" << QVariant();
+        QTest::newRow("modem initialisation typed") << "txtモデム初期化"
+                                                    << "ATZ AT#CID=1"
+                                                    << "モデム初期化" << QVariant("ATZ AT#CID=1");
+        QTest::newRow("modem initialisation emptied is Null") << "txtモデム初期化"
+                                                              << ""
+                                                              << "モデム初期化" << QVariant();
+        QTest::newRow("SIP server typed") << "txtSIPサーバー"
+                                          << "192.168.1.1"
+                                          << "SIPサーバー" << QVariant("192.168.1.1");
+        QTest::newRow("SIP port typed") << "txtSIPポート"
+                                        << "5070"
+                                        << "SIPポート" << QVariant(5070);
+        QTest::newRow("extension typed") << "txtSIPユーザー"
+                                         << "3"
+                                         << "SIPユーザー" << QVariant("3");
+        QTest::newRow("listening port emptied is Null") << "txtSIP待受ポート"
+                                                        << ""
+                                                        << "SIP待受ポート" << QVariant();
     }
     void registeringStoresEachControl() {
         QFETCH(QString, control);
@@ -149,15 +157,30 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("port over 16 bits") << "cmbポート番号" << "40000" << "ポート番号" << "4000";
-        QTest::newRow("port at the top") << "cmbポート番号" << "32767" << "ポート番号" << "32767";
-        QTest::newRow("data bits") << "cmbデータビット" << "99999" << "データビット" << "9999";
-        QTest::newRow("stop bits, letters dropped")
-            << "cmbストップビット" << "2x" << "ストップビット" << "2";
-        QTest::newRow("speed over 32 bits")
-            << "cmbボーレート" << "2147483648" << "ボーレート" << "214748364";
-        QTest::newRow("speed at the top")
-            << "cmbボーレート" << "2147483647" << "ボーレート" << "2147483647";
+        QTest::newRow("port over 16 bits") << "cmbポート番号"
+                                           << "40000"
+                                           << "ポート番号"
+                                           << "4000";
+        QTest::newRow("port at the top") << "cmbポート番号"
+                                         << "32767"
+                                         << "ポート番号"
+                                         << "32767";
+        QTest::newRow("data bits") << "cmbデータビット"
+                                   << "99999"
+                                   << "データビット"
+                                   << "9999";
+        QTest::newRow("stop bits, letters dropped") << "cmbストップビット"
+                                                    << "2x"
+                                                    << "ストップビット"
+                                                    << "2";
+        QTest::newRow("speed over 32 bits") << "cmbボーレート"
+                                            << "2147483648"
+                                            << "ボーレート"
+                                            << "214748364";
+        QTest::newRow("speed at the top") << "cmbボーレート"
+                                          << "2147483647"
+                                          << "ボーレート"
+                                          << "2147483647";
     }
     void serialBoxesTakeOnlyWhatTheirFieldHolds() {
         QFETCH(QString, control);
@@ -183,14 +206,30 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("picked"); // empty: left alone
-        QTest::newRow("era kept") << "cmb年号" << "年号" << "平成" << "";
-        QTest::newRow("era changed") << "cmb年号" << "年号" << "平成" << "西暦";
-        QTest::newRow("call reading kept") << "cmb着信読込" << "着信読込" << "3日以内分" << "";
-        QTest::newRow("call reading changed")
-            << "cmb着信読込" << "着信読込" << "3日以内分" << "１週間以内分";
-        QTest::newRow("auto deletion kept")
-            << "cmb履歴自動削除" << "履歴自動削除" << "1ヶ月より前は削除" << "";
-        QTest::newRow("waiting screen kept") << "cmb着信フォーム" << "着信フォーム" << "全画面" << "";
+        QTest::newRow("era kept") << "cmb年号"
+                                  << "年号"
+                                  << "平成"
+                                  << "";
+        QTest::newRow("era changed") << "cmb年号"
+                                     << "年号"
+                                     << "平成"
+                                     << "西暦";
+        QTest::newRow("call reading kept") << "cmb着信読込"
+                                           << "着信読込"
+                                           << "3日以内分"
+                                           << "";
+        QTest::newRow("call reading changed") << "cmb着信読込"
+                                              << "着信読込"
+                                              << "3日以内分"
+                                              << "１週間以内分";
+        QTest::newRow("auto deletion kept") << "cmb履歴自動削除"
+                                            << "履歴自動削除"
+                                            << "1ヶ月より前は削除"
+                                            << "";
+        QTest::newRow("waiting screen kept") << "cmb着信フォーム"
+                                             << "着信フォーム"
+                                             << "全画面"
+                                             << "";
     }
     void aStoredTextTheListsLackIsKept() {
         QFETCH(QString, control);
@@ -297,9 +336,10 @@ private slots:
         });
         f.open();
         f.child<QTabWidget>("SSTab1")->setCurrentIndex(4);
-        QVERIFY2(f.child<QLabel>("lblInfo")->text().contains(
-                     "着信履歴の自動削除: 2026/01/05 00:00:01 に 1,234 件削除 (１ヶ月より前は削除)"),
-                 qPrintable(f.child<QLabel>("lblInfo")->text()));
+        QVERIFY2(
+            f.child<QLabel>("lblInfo")->text().contains(
+                "着信履歴の自動削除: 2026/01/05 00:00:01 に 1,234 件削除 (１ヶ月より前は削除)"),
+            qPrintable(f.child<QLabel>("lblInfo")->text()));
     }
 
     void receptionMode_data() {
@@ -439,8 +479,8 @@ private slots:
         QFile kept(f.files.paths.dataDir + "sip-password");
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("himitsu"));
-        QCOMPARE(kept.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                       QFile::WriteOther),
+        QCOMPARE(kept.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         // Not shown back: the box only says that one is kept.
         QCOMPARE(f.text("txtSIPパスワード"), QString());
@@ -484,9 +524,8 @@ private slots:
     }
 
     void aRowThatCannotBeStoredIsNotReportedAsRegistered() {
-        CareFixture f([](core::db::Database& d) {
-            QVERIFY(refuseWrites(d, "自社情報", "UPDATE"));
-        });
+        CareFixture f(
+            [](core::db::Database& d) { QVERIFY(refuseWrites(d, "自社情報", "UPDATE")); });
         f.open();
         f.type("cmbポート番号", "2");
         ui::MessageBoxes::script({true});

@@ -3,9 +3,9 @@
 
 #include "core/dateformat.h"
 #include "core/db/dialect.h"
+#include "core/db/sqlite_backend.h"
 #include "core/fold.h"
 #include "core/schema.h"
-#include "core/db/sqlite_backend.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -164,8 +164,8 @@ public:
     }
     QStringList columnsOf(const QString& schema, const QString& table) const override {
         QStringList out;
-        if (const auto* t = db_.tableInfo(schema == QLatin1String("main") ? QString() : schema,
-                                          table)) {
+        if (const auto* t =
+                db_.tableInfo(schema == QLatin1String("main") ? QString() : schema, table)) {
             for (const Column& c : t->columns) {
                 out << c.name;
             }

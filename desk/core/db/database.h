@@ -228,8 +228,7 @@ private:
     QString attachFile(const QString& path, QString* error);
     bool translate(const QString& jet, Translated* out);
     // Translates, then runs a query on the backend.
-    std::unique_ptr<Cursor> query(const QString& jet, const QVariantList& params,
-                                  Translated* info);
+    std::unique_ptr<Cursor> query(const QString& jet, const QVariantList& params, Translated* info);
     void setError(const QString& message, ErrorKind kind = ErrorKind::Statement);
     void takeBackendError();
 

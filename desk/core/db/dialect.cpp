@@ -432,7 +432,6 @@ private:
         }
     }
 
-
     // Whether the tokens [from, to) are one field of a text type, maybe
     // qualified by its table.
     bool isTextField(size_t from, size_t to) const {
@@ -485,8 +484,8 @@ private:
                 if (start == leftEnd || end == i + 1) {
                     continue; // an operand is missing: left to the engine to refuse
                 }
-                prefix_[start] = (negated ? QStringLiteral("NOT (") : QString()) + like[0] +
-                                 prefix_[start];
+                prefix_[start] =
+                    (negated ? QStringLiteral("NOT (") : QString()) + like[0] + prefix_[start];
                 if (negated) {
                     skip_[i - 1] = true;
                 }
@@ -528,8 +527,8 @@ private:
                     ++k;
                 }
                 size_t itemEnd = k;
-                if (itemEnd > j && (isWord(tok_[itemEnd - 1], "asc") ||
-                                    isWord(tok_[itemEnd - 1], "desc"))) {
+                if (itemEnd > j &&
+                    (isWord(tok_[itemEnd - 1], "asc") || isWord(tok_[itemEnd - 1], "desc"))) {
                     --itemEnd;
                 }
                 if (folds && !distinct_ && itemEnd > j && isTextField(j, itemEnd)) {
@@ -852,8 +851,8 @@ private:
     std::vector<bool> skip_;
     std::vector<QString> schemaOf_;
     std::vector<QString> replace_;
-    std::vector<QString> prefix_; // written before a token: opening calls
-    std::vector<QString> suffix_; // and after one: closing them
+    std::vector<QString> prefix_;               // written before a token: opening calls
+    std::vector<QString> suffix_;               // and after one: closing them
     QList<std::pair<QString, QString>> tables_; // (schema, table) the statement names
     std::vector<bool> cond_;
     QString limit_;

@@ -159,8 +159,7 @@ QString PgSyntax::foldedText(const QString& expr) const {
 }
 
 QString PgSyntax::like(const QString& text, const QString& pattern) const {
-    return QStringLiteral("jet_like((%1)::text, (%2)::text)")
-        .arg(text, pattern);
+    return QStringLiteral("jet_like((%1)::text, (%2)::text)").arg(text, pattern);
 }
 
 QString PgSyntax::booleanTest(const QString& expr) const {
@@ -197,7 +196,8 @@ QString PgBackend::describe(const QString& conninfo) {
         if (!o->val) {
             continue;
         }
-        if (qstrcmp(o->keyword, "host") == 0 || (host.isEmpty() && qstrcmp(o->keyword, "hostaddr") == 0)) {
+        if (qstrcmp(o->keyword, "host") == 0 ||
+            (host.isEmpty() && qstrcmp(o->keyword, "hostaddr") == 0)) {
             host = QString::fromUtf8(o->val);
         } else if (qstrcmp(o->keyword, "port") == 0) {
             port = QString::fromUtf8(o->val);
@@ -223,16 +223,11 @@ void PgBackend::connectionParams(const QString& conninfo, Params* out) {
     // so that the office's own settings override them; the encoding last,
     // as the desk speaks UTF-8 whatever they say.
     const std::pair<const char*, QByteArray> pairs[] = {
-        {"connect_timeout", "5"},
-        {"application_name", "rbcti"},
-        {"keepalives", "1"},
-        {"keepalives_idle", "10"},
-        {"keepalives_interval", "5"},
-        {"keepalives_count", "3"},
-        {"tcp_user_timeout", "20000"},
-        {"options", "-c statement_timeout=30000"},
-        {"dbname", conninfo.toUtf8()},
-        {"client_encoding", "UTF8"},
+        {"connect_timeout", "5"},      {"application_name", "rbcti"},
+        {"keepalives", "1"},           {"keepalives_idle", "10"},
+        {"keepalives_interval", "5"},  {"keepalives_count", "3"},
+        {"tcp_user_timeout", "20000"}, {"options", "-c statement_timeout=30000"},
+        {"dbname", conninfo.toUtf8()}, {"client_encoding", "UTF8"},
     };
     out->store.clear();
     out->keys.clear();
@@ -272,7 +267,8 @@ std::unique_ptr<PgBackend> PgBackend::connect(const Place& place, QString* error
     std::unique_ptr<PgBackend> b(new PgBackend);
     b->conn_ = conn;
     b->place_ = place;
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     if (!b->simple(setUpSql(place.schema))) {
         *error = QStringLiteral("サーバー %1 に接続できません: %2").arg(server, b->lastError());
         return nullptr;
@@ -300,7 +296,8 @@ bool PgBackend::reconnect() {
         setError(ErrorKind::ConnectionLost, trimmedMessage(PQerrorMessage(conn_)));
         return false;
     }
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     return simple(setUpSql(place_.schema));
 }
 
@@ -347,7 +344,8 @@ private:
         PgBackend::connectionParams(conninfo_, &params);
         conn_ = PQconnectStartParams(params.keys.data(), params.values.data(), 1);
         if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
-            fail(conn_ ? trimmedMessage(PQerrorMessage(conn_)) : QStringLiteral("メモリが足りません"));
+            fail(conn_ ? trimmedMessage(PQerrorMessage(conn_))
+                       : QStringLiteral("メモリが足りません"));
             return;
         }
         deadline_.start(5000);
@@ -392,12 +390,11 @@ private:
         deadline_.stop();
         write_.reset();
         read_.reset();
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
         // The server has just answered: this one round trip is short, and
         // the statement time-out bounds it.
-        const QByteArray sql =
-            "LISTEN " +
-            schema::quoteIdent(channel_).toUtf8();
+        const QByteArray sql = "LISTEN " + schema::quoteIdent(channel_).toUtf8();
         PGresult* r = PQexec(conn_, sql.constData());
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
@@ -584,11 +581,20 @@ bool PgBackend::appendRows(const QString& table, const QStringList& columns,
                 } else {
                     for (char c : value) {
                         switch (c) {
-                        case '\\': buf += "\\\\"; break;
-                        case '\n': buf += "\\n"; break;
-                        case '\r': buf += "\\r"; break;
-                        case '\t': buf += "\\t"; break;
-                        default: buf += c;
+                        case '\\':
+                            buf += "\\\\";
+                            break;
+                        case '\n':
+                            buf += "\\n";
+                            break;
+                        case '\r':
+                            buf += "\\r";
+                            break;
+                        case '\t':
+                            buf += "\\t";
+                            break;
+                        default:
+                            buf += c;
                         }
                     }
                 }
@@ -605,7 +611,8 @@ bool PgBackend::appendRows(const QString& table, const QStringList& columns,
         }
         // Ended either way, so that the connection leaves the copy state.
         const QByteArray reason = abandon.toUtf8();
-        if (PQputCopyEnd(conn_, ok ? nullptr : (reason.isEmpty() ? "abandoned" : reason.constData())) != 1) {
+        if (PQputCopyEnd(conn_, ok ? nullptr
+                                   : (reason.isEmpty() ? "abandoned" : reason.constData())) != 1) {
             ok = false;
         }
         while ((r = PQgetResult(conn_)) != nullptr) {
@@ -630,7 +637,8 @@ bool PgBackend::appendRows(const QString& table, const QStringList& columns,
     if (guard) {
         const QString error = lastError();
         const ErrorKind kind = lastErrorKind();
-        simple(ok ? QStringLiteral("RELEASE jet_stmt") : QStringLiteral("ROLLBACK TO jet_stmt; RELEASE jet_stmt"));
+        simple(ok ? QStringLiteral("RELEASE jet_stmt")
+                  : QStringLiteral("ROLLBACK TO jet_stmt; RELEASE jet_stmt"));
         if (!ok) {
             setError(kind, error);
         }
@@ -647,8 +655,9 @@ bool PgBackend::simple(const QString& sql) {
     const ExecStatusType st = PQresultStatus(r);
     bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!ok) {
-        setError(PQstatus(conn_) == CONNECTION_BAD ? ErrorKind::ConnectionLost
-                                                   : kindOfState(PQresultErrorField(r, PG_DIAG_SQLSTATE)),
+        setError(PQstatus(conn_) == CONNECTION_BAD
+                     ? ErrorKind::ConnectionLost
+                     : kindOfState(PQresultErrorField(r, PG_DIAG_SQLSTATE)),
                  trimmedMessage(PQresultErrorMessage(r)));
     } else if (qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0 && sql == QLatin1String("COMMIT")) {
         // The server answers the COMMIT of a transaction that had already
@@ -797,15 +806,16 @@ QVector<TableSchema> PgBackend::tables(const QString& schemaName) {
     QVector<TableSchema> out;
     const QString nsp = schemaName.isEmpty() ? place_.schema : schemaName;
     bool ok = false;
-    auto r = run(QStringLiteral(
-                     "SELECT c.relname, a.attname, a.atttypid::int, a.atttypmod "
-                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                     "JOIN pg_attribute a ON a.attrelid = c.oid "
-                     "WHERE (n.nspname = ? OR (n.nspname = 'public' AND c.relname = ANY (?::text[]))) "
-                     "AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
-                     "AND NOT a.attisdropped AND a.attname <> 'rowid' "
-                     "ORDER BY c.relname, a.attnum"),
-                 {nsp, schemaName.isEmpty() ? sharedArray() : QStringLiteral("{}")}, &ok);
+    auto r =
+        run(QStringLiteral(
+                "SELECT c.relname, a.attname, a.atttypid::int, a.atttypmod "
+                "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "JOIN pg_attribute a ON a.attrelid = c.oid "
+                "WHERE (n.nspname = ? OR (n.nspname = 'public' AND c.relname = ANY (?::text[]))) "
+                "AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
+                "AND NOT a.attisdropped AND a.attname <> 'rowid' "
+                "ORDER BY c.relname, a.attnum"),
+            {nsp, schemaName.isEmpty() ? sharedArray() : QStringLiteral("{}")}, &ok);
     if (!ok) {
         return out;
     }
@@ -914,7 +924,8 @@ bool PgBackend::addMissingIndexes(const QString& table, int* made) {
 }
 
 Status PgBackend::savepoint(int depth) {
-    if (!simple(depth == 1 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT sp%1").arg(depth))) {
+    if (!simple(depth == 1 ? QStringLiteral("BEGIN")
+                           : QStringLiteral("SAVEPOINT sp%1").arg(depth))) {
         return status(false);
     }
     depth_ = depth;

@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QList>
-#include <vector>
 #include <memory>
 #include <vector>
 
@@ -103,7 +102,8 @@ private:
     bool simple(const QString& sql);
     // Runs a statement ($n marks) through its prepared form, preparing it
     // first; the result of the failed step, or nullptr with lastError() set.
-    pg_result* execute(const QString& numbered, const std::vector<const char*>& values, bool guarded);
+    pg_result* execute(const QString& numbered, const std::vector<const char*>& values,
+                       bool guarded);
     // A value as the server reads it in text; false with lastError() set.
     bool textOf(const QVariant& v, QByteArray* out, bool* isNull);
     QString sharedArray() const;

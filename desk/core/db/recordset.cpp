@@ -1,6 +1,6 @@
+#include "core/db/recordset_impl.h"
 #include "core/fold.h"
 #include "core/messages.h"
-#include "core/db/recordset_impl.h"
 #include "core/schema.h"
 
 namespace core::db {
@@ -455,9 +455,9 @@ Status Recordset::update() {
         if (changes == 0 && d->versionColumn >= 0) {
             // Changed (or deleted) by another desk since it was shown: the
             // edit stays in the buffer, nothing is written.
-            const QString message =
-                catalogueMessage(QStringLiteral("データベース"), QStringLiteral("他端末変更"), d->table)
-                    ->text;
+            const QString message = catalogueMessage(QStringLiteral("データベース"),
+                                                     QStringLiteral("他端末変更"), d->table)
+                                        ->text;
             d->error = message;
             d->db->setError(message, ErrorKind::Changed);
             return Status(ErrorKind::Changed, message);
@@ -504,8 +504,9 @@ bool Recordset::findFirst(const QString& criteria) {
     }
     Backend* b = backendOf(*d->db);
     if (d->kind == Kind::Dynaset) {
-        auto st = b->query(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(b->syntax().rowId(), d->tableRef, crit.sql), {});
+        auto st = b->query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                               .arg(b->syntax().rowId(), d->tableRef, crit.sql),
+                           {});
         if (!st) {
             return d->failFromBackend();
         }

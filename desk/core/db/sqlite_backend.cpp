@@ -368,7 +368,8 @@ QString SqliteSyntax::dateLiteral(const QString& storedText) const {
 }
 
 void SqliteBackend::takeError(int rc) {
-    const QString m = db_ ? utf8(sqlite3_errmsg(db_)) : QStringLiteral("データベースが閉じています");
+    const QString m =
+        db_ ? utf8(sqlite3_errmsg(db_)) : QStringLiteral("データベースが閉じています");
     setError(db_ ? kindOf(rc) : ErrorKind::Statement, m);
 }
 
@@ -410,9 +411,10 @@ void SqliteBackend::recycle(sqlite3_stmt* stmt) {
 bool SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size()) {
-        setError(ErrorKind::Statement, QStringLiteral("パラメータの数が合いません (%1 個必要、%2 個指定)")
-                                           .arg(expected)
-                                           .arg(params.size()));
+        setError(ErrorKind::Statement,
+                 QStringLiteral("パラメータの数が合いません (%1 個必要、%2 個指定)")
+                     .arg(expected)
+                     .arg(params.size()));
         return false;
     }
     for (int i = 0; i < params.size(); ++i) {
@@ -469,8 +471,7 @@ bool SqliteBackend::bind(sqlite3_stmt* stmt, const QVariantList& params) {
     return true;
 }
 
-std::unique_ptr<Cursor> SqliteBackend::query(const QString& sql, const QVariantList& params,
-                                             bool) {
+std::unique_ptr<Cursor> SqliteBackend::query(const QString& sql, const QVariantList& params, bool) {
     sqlite3_stmt* st = prepare(sql);
     if (!st) {
         return nullptr;
@@ -539,8 +540,9 @@ QVector<TableSchema> SqliteBackend::tables(const QString& schema) {
     const QString prefix = schema.isEmpty() ? QStringLiteral("main") : schema;
     QStringList names;
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql =
-        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'").arg(prefix).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table'")
+                               .arg(prefix)
+                               .toUtf8();
     if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             QString name = utf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -631,7 +633,8 @@ bool SqliteBackend::lockUntilCommit(qint64) {
     if (table.isEmpty()) {
         return true; // a file without tables has nothing to take turns over
     }
-    return run(QStringLiteral("DELETE FROM main.%1 WHERE 0").arg(schema::quoteIdent(table))
+    return run(QStringLiteral("DELETE FROM main.%1 WHERE 0")
+                   .arg(schema::quoteIdent(table))
                    .toUtf8()
                    .constData());
 }
@@ -665,9 +668,9 @@ bool SqliteBackend::addMissingIndexes(const QString& table, int* made) {
             continue;
         }
         const QString& name = names[n++];
-        std::unique_ptr<Cursor> have = query(
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), {name},
-            false);
+        std::unique_ptr<Cursor> have =
+            query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                  {name}, false);
         if (!have) {
             return false;
         }

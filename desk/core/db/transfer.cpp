@@ -76,9 +76,11 @@ bool copyTable(Database& from, Database& to, const QString& table, qint64* rows,
 bool Backend::appendRows(const QString& table, const QStringList& columns,
                          const std::function<bool(QVariantList*)>& next, qint64* rows) {
     *rows = 0;
-    const QString marks =
-        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(", ") + QLatin1Char(')');
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(", "));
+    const QString marks = QLatin1Char('(') +
+                          QStringList(columns.size(), QStringLiteral("?")).join(", ") +
+                          QLatin1Char(')');
+    const QString head =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(", "));
     QVariantList values, row;
     int inBatch = 0;
     auto flush = [&]() {

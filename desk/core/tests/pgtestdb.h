@@ -21,7 +21,7 @@
 
 #define REQUIRE_PG()                                                                               \
     do {                                                                                           \
-        if (qEnvironmentVariableIsEmpty("RBCTI_TEST_PG"))                                           \
+        if (qEnvironmentVariableIsEmpty("RBCTI_TEST_PG"))                                          \
             QSKIP("RBCTI_TEST_PG is not set: no PostgreSQL server for this run "                   \
                   "(start one with tools/pgtest/pgtest.sh)");                                      \
     } while (0)

@@ -99,21 +99,25 @@ inline core::db::Status refuseWrites(core::db::Database& db, const QString& tabl
                                      const QString& event, const QString& when = {}) {
     if (db.engineName() == QLatin1String("PostgreSQL")) {
         return db.executeNative(
-            QStringLiteral("CREATE OR REPLACE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql "
-                           "AS $f$ BEGIN RAISE EXCEPTION 'refused'; END $f$; "
-                           "CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW %3 "
-                           "EXECUTE FUNCTION refuse_write()")
-                .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
+            QStringLiteral(
+                "CREATE OR REPLACE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql "
+                "AS $f$ BEGIN RAISE EXCEPTION 'refused'; END $f$; "
+                "CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW %3 "
+                "EXECUTE FUNCTION refuse_write()")
+                .arg(event, table,
+                     when.isEmpty() ? QString() : QStringLiteral("WHEN (%1)").arg(when)));
     }
-    return db.executeNative(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 %3 BEGIN SELECT "
-                                           "RAISE(ABORT, 'refused'); END")
-                                .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
+    return db.executeNative(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 %3 BEGIN SELECT "
+                       "RAISE(ABORT, 'refused'); END")
+            .arg(event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(when)));
 }
 
 // This connection refuses every write (true) or takes them again (false).
 inline core::db::Status readOnly(core::db::Database& db, bool on) {
     if (db.engineName() == QLatin1String("PostgreSQL")) {
-        return db.executeNative(QStringLiteral("SET default_transaction_read_only = %1").arg(on ? "on" : "off"));
+        return db.executeNative(
+            QStringLiteral("SET default_transaction_read_only = %1").arg(on ? "on" : "off"));
     }
     return db.executeNative(QStringLiteral("PRAGMA query_only = %1").arg(on ? 1 : 0));
 }

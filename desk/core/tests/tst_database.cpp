@@ -243,14 +243,14 @@ private slots:
         QTest::addColumn<QVariant>("weekday");
         QTest::addColumn<QString>("day");
         auto wd = [](int y, int m, int d) { return QVariant(QDate(y, m, d).dayOfWeek() % 7 + 1); };
-        QTest::newRow("last second of a year") << "1999-12-31 23:59:59" << QVariant(23)
-                                               << wd(1999, 12, 31) << "1999-12-31 00:00:00";
+        QTest::newRow("last second of a year")
+            << "1999-12-31 23:59:59" << QVariant(23) << wd(1999, 12, 31) << "1999-12-31 00:00:00";
         QTest::newRow("leap day") << "2000-02-29 00:00:00" << QVariant(0) << wd(2000, 2, 29)
                                   << "2000-02-29 00:00:00";
-        QTest::newRow("last day of Heisei") << "2019-04-30 12:30:00" << QVariant(12)
-                                            << wd(2019, 4, 30) << "2019-04-30 00:00:00";
-        QTest::newRow("first day of Reiwa") << "2019-05-01 00:00:00" << QVariant(0)
-                                            << wd(2019, 5, 1) << "2019-05-01 00:00:00";
+        QTest::newRow("last day of Heisei")
+            << "2019-04-30 12:30:00" << QVariant(12) << wd(2019, 4, 30) << "2019-04-30 00:00:00";
+        QTest::newRow("first day of Reiwa")
+            << "2019-05-01 00:00:00" << QVariant(0) << wd(2019, 5, 1) << "2019-05-01 00:00:00";
         QTest::newRow("Showa") << "1989-01-07 08:00:00" << QVariant(8) << wd(1989, 1, 7)
                                << "1989-01-07 00:00:00";
         QTest::newRow("a day alone is midnight")
@@ -264,9 +264,8 @@ private slots:
         QFETCH(QVariant, hour);
         QFETCH(QVariant, weekday);
         QFETCH(QString, day);
-        Recordset rs = db_->openRecordset(
-            "select Hour(?) as h, Weekday(?) as w, DateValue(?) as d", Kind::Snapshot,
-            {stored, stored, stored});
+        Recordset rs = db_->openRecordset("select Hour(?) as h, Weekday(?) as w, DateValue(?) as d",
+                                          Kind::Snapshot, {stored, stored, stored});
         QVERIFY2(rs.isOpen(), qPrintable(db_->lastError()));
         QCOMPARE(rs.field("h").isNull(), hour.isNull());
         QCOMPARE(rs.field("h").toInt(), hour.toInt());

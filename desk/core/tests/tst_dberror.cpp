@@ -11,8 +11,8 @@
 #include "core/db/database.h"
 #include "core/db/dberror.h"
 #include "core/db/pg_backend.h"
-#include "core/tests/pgtestdb.h"
 #include "core/schema.h"
+#include "core/tests/pgtestdb.h"
 
 using core::db::Database;
 using core::db::ErrorKind;

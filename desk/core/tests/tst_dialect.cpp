@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "core/db/dialect.h"
-#include "core/fold.h"
 #include "core/db/pg_backend.h"
-#include "core/schema.h"
 #include "core/db/sqlite_backend.h"
+#include "core/fold.h"
+#include "core/schema.h"
 
 using namespace core;
 
@@ -27,10 +27,16 @@ public:
         tables_ = {
             {"", "通信マスタ", {{"No", Integer}, {"TA", Text}}},
             {"", "電話番号", {{"code", Long}, {"no", Integer}, {"電話番号", Text}}},
-            {"", "顧客マスタ", {{"code", Long}, {"名称", Text}, {"ふりがな", Text}, {"Email", Text}}},
+            {"",
+             "顧客マスタ",
+             {{"code", Long}, {"名称", Text}, {"ふりがな", Text}, {"Email", Text}}},
             {"",
              "着信履歴",
-             {{"日付", DateTime}, {"code", Long}, {"名称", Text}, {"用件メモ", Memo}, {"済", Boolean}}},
+             {{"日付", DateTime},
+              {"code", Long},
+              {"名称", Text},
+              {"用件メモ", Memo},
+              {"済", Boolean}}},
             {"", "w電話名称", {{"sname", Text}}},
             {"ext1", "コードマスタ", {{"kcode", Text}, {"code", Text}, {"sname", Text}}},
         };
@@ -150,7 +156,8 @@ private slots:
             << R"(select "code" from "顧客マスタ" where NOT ("名称" LIKE 'ｱ*') ORDER BY rowid)"
             << R"(select "code" from "顧客マスタ" where NOT (jet_like(("名称" )::text, ( 'ｱ*')::text)) ORDER BY rowid)";
         QTest::newRow("another database's table by its path")
-            << "insert into w電話名称 select sname from コードマスタ in '/d/data.mdb' where kcode = '電話名称' order by code;"
+            << "insert into w電話名称 select sname from コードマスタ in '/d/data.mdb' where kcode "
+               "= '電話名称' order by code;"
             << R"(insert into "w電話名称" ("sname") select "sname" from ext1."コードマスタ" where "kcode" = '電話名称' order by "code")"
             << R"(insert into "w電話名称" ("sname") select "sname" from ext1."コードマスタ" where (jpfold("kcode") COLLATE "C") = (jpfold('電話名称') COLLATE "C") order by (jpfold("code") COLLATE "C") NULLS FIRST)";
         QTest::newRow("a field in its own table's spelling")
@@ -158,7 +165,8 @@ private slots:
             << R"(insert into "電話番号" ( "code" , "no" , "電話番号" ) values ( ? , ? , ? ))"
             << R"(insert into "電話番号" ( "code" , "no" , "電話番号" ) values ( ? , ? , ? ))";
         QTest::newRow("a computed date-time stored as one")
-            << "insert into 着信履歴 (code, 日付) select code, '2026/12/01' & ' 00:00:00' from 顧客マスタ"
+            << "insert into 着信履歴 (code, 日付) select code, '2026/12/01' & ' 00:00:00' from "
+               "顧客マスタ"
             << R"(insert into "着信履歴" ( "code" , "日付" ) select "code" , jet_concat('2026/12/01' , ' 00:00:00') from "顧客マスタ" ORDER BY rowid)"
             << R"(insert into "着信履歴" ( "code" , "日付" ) select "code" , CAST(jet_concat(VARIADIC ARRAY[('2026/12/01' )::text, ( ' 00:00:00')::text]) AS timestamp(0) without time zone) from "顧客マスタ" ORDER BY rowid)";
         QTest::newRow("count with a bracketed name")
@@ -169,10 +177,9 @@ private slots:
             << "select 用件1 collate binary as 用件1, count(*) as n from 着信履歴 group by 1"
             << R"(select 用件1 COLLATE BINARY as 用件1 , count ( * ) as n from "着信履歴" group by 1)"
             << R"(select 用件1 COLLATE "C" as 用件1 , count ( * ) as n from "着信履歴" group by 1)";
-        QTest::newRow("a bare criteria text")
-            << "済 = True "
-            << R"((ifnull("済", 0) <> 0) = 1)"
-            << R"(coalesce("済", false) = true)";
+        QTest::newRow("a bare criteria text") << "済 = True "
+                                              << R"((ifnull("済", 0) <> 0) = 1)"
+                                              << R"(coalesce("済", false) = true)";
     }
     void statements() {
         QFETCH(QString, jet);
@@ -192,8 +199,10 @@ private slots:
         QTest::addColumn<QString>("jet");
         QTest::addColumn<QString>("words");
         QTest::newRow("a second statement after ;")
-            << "delete * from 顧客マスタ; drop table 着信履歴" << "一度に実行できる文は一つ";
-        QTest::newRow("open quote") << "select * from 顧客マスタ where 名称 = 'x" << "引用符";
+            << "delete * from 顧客マスタ; drop table 着信履歴"
+            << "一度に実行できる文は一つ";
+        QTest::newRow("open quote") << "select * from 顧客マスタ where 名称 = 'x"
+                                    << "引用符";
         QTest::newRow("unreadable date") << "select * from 着信履歴 where 日付 = #2026/13/45#"
                                          << "読み取れません";
         QTest::newRow("unknown file") << "select * from コードマスタ in '/nowhere.mdb'"
@@ -202,8 +211,8 @@ private slots:
     void refusals() {
         QFETCH(QString, jet);
         QFETCH(QString, words);
-        for (const db::Syntax* syntax : {static_cast<const db::Syntax*>(&kSqlite),
-                                         static_cast<const db::Syntax*>(&kPg)}) {
+        for (const db::Syntax* syntax :
+             {static_cast<const db::Syntax*>(&kSqlite), static_cast<const db::Syntax*>(&kPg)}) {
             FakeContext ctx(*syntax);
             const dialect::Translation tr = dialect::translate(jet, ctx);
             QVERIFY(!tr.ok);
@@ -218,8 +227,10 @@ private slots:
             dialect::translate("select * from 顧客マスタ where code > ? order by code", ctx);
         QVERIFY(tr.ok);
         QCOMPARE(tr.baseTable, QStringLiteral("顧客マスタ"));
-        QCOMPARE(tr.keysetSql,
-                 QStringLiteral(R"(select rowid from "顧客マスタ" where "code" > ? order by "code" NULLS FIRST)"));
+        QCOMPARE(
+            tr.keysetSql,
+            QStringLiteral(
+                R"(select rowid from "顧客マスタ" where "code" > ? order by "code" NULLS FIRST)"));
     }
 
     // '?' inside quotes is text, not a parameter.

@@ -7,8 +7,8 @@
 
 #include "core/db/database.h"
 #include "core/db/pg_backend.h"
-#include "core/tests/pgtestdb.h"
 #include "core/schema.h"
+#include "core/tests/pgtestdb.h"
 
 using core::db::Database;
 using core::db::Recordset;
@@ -27,7 +27,8 @@ const schema::Table kT{schema::File::Data,
                         {"flag", schema::Boolean},
                         {"memo", schema::Memo}},
                        {{"name"}, {"ふりがな", "code"}}};
-const schema::Table kCopy{schema::File::Data, "copy", {{"code", schema::Long}, {"name", schema::Text, 50}}, {}};
+const schema::Table kCopy{
+    schema::File::Data, "copy", {{"code", schema::Long}, {"name", schema::Text, 50}}, {}};
 
 QStringList column(Database& db, const QString& sql, const QVariantList& params = {}) {
     QStringList out;
@@ -106,20 +107,35 @@ private slots:
             {"half-width voiced joins", "select code from t where name = 'がいしゃ'", {"6"}},
             {"digits of both widths", "select code from t where name = '用件１'", {"1"}},
             {"quote doubled", "select code from t where name = 'o''brien'", {"5"}},
-            {"like *", "select code from t where ふりがな like '*い*' order by code", {"2", "5", "6"}},
+            {"like *",
+             "select code from t where ふりがな like '*い*' order by code",
+             {"2", "5", "6"}},
             {"like ?", "select code from t where ふりがな like 'ｱ?'", {"2"}},
             {"like #", "select code from t where memo like '#*'", {"2", "6"}},
             {"like [set]", "select code from t where name like '[あa]*' order by code", {"2", "3"}},
-            {"like [!set]", "select code from t where ふりがな like '[!あ-お]*' order by code", {"1", "4", "6"}},
+            {"like [!set]",
+             "select code from t where ふりがな like '[!あ-お]*' order by code",
+             {"1", "4", "6"}},
             {"like % and _ are themselves", "select code from t where memo like '*_*'", {"3"}},
             {"like * in the text", "select code from t where memo like '[*]*'", {"4"}},
-            {"order by folded text", "select code from t order by ふりがな, code", {"2", "3", "5", "6", "4", "1"}},
-            {"Null orders first", "select code from t order by memo, code", {"5", "4", "2", "6", "3", "1"}},
-            {"and last, descending", "select code from t order by memo DESC, code", {"1", "3", "6", "2", "4", "5"}},
+            {"order by folded text",
+             "select code from t order by ふりがな, code",
+             {"2", "3", "5", "6", "4", "1"}},
+            {"Null orders first",
+             "select code from t order by memo, code",
+             {"5", "4", "2", "6", "3", "1"}},
+            {"and last, descending",
+             "select code from t order by memo DESC, code",
+             {"1", "3", "6", "2", "4", "5"}},
             {"TOP n", "select TOP 2 code from t order by code DESC;", {"6", "5"}},
             {"date literal", "select code from t where 日付 = #2026/12/04#", {"3"}},
-            {"date range", "select code from t where 日付 >= #2026/12/3# and 日付 < #2026/12/4 00:00:01# order by code", {"2", "3"}},
-            {"a yes/no never written tests False", "select code from t where flag = False order by code", {"2", "4", "5", "6"}},
+            {"date range",
+             "select code from t where 日付 >= #2026/12/3# and 日付 < #2026/12/4 00:00:01# order "
+             "by code",
+             {"2", "3"}},
+            {"a yes/no never written tests False",
+             "select code from t where flag = False order by code",
+             {"2", "4", "5", "6"}},
             {"True", "select code from t where flag = True order by code", {"1", "3"}},
             {"& reads Null as empty", "select name & memo from t where code = 5", {"O'Brien"}},
             {"& of numbers", "select code & '-' & name from t where code = 3", {"3-ABC"}},
@@ -201,8 +217,8 @@ private slots:
         if (!open(engine)) {
             return;
         }
-        Recordset rs = db_->openRecordset("select * from t where flag = False order by code",
-                                          Kind::Dynaset);
+        Recordset rs =
+            db_->openRecordset("select * from t where flag = False order by code", Kind::Dynaset);
         QVERIFY2(rs.isOpen(), qPrintable(rs.lastError()));
         QCOMPARE(rs.field("code").toInt(), 2);
         QCOMPARE(rs.fieldNames().size(), 6); // the row identity stays hidden
@@ -245,13 +261,15 @@ private slots:
         Recordset named = db_->openRecordset("select rowid, code from t where code = 2");
         QCOMPARE(named.fieldNames().size(), 2);
         QCOMPARE(named.storedValue(1).toInt(), 2);
-        QCOMPARE(db_->scalar("select code from t where rowid = ?", {named.storedValue(0)}).toInt(), 2);
+        QCOMPARE(db_->scalar("select code from t where rowid = ?", {named.storedValue(0)}).toInt(),
+                 2);
         // Named only in a condition, a subquery or under an alias, it stays
         // out of "*".
-        Recordset byId = db_->openRecordset("select * from t where rowid = ?", Recordset::Kind::Snapshot,
-                                            {named.storedValue(0)});
+        Recordset byId = db_->openRecordset("select * from t where rowid = ?",
+                                            Recordset::Kind::Snapshot, {named.storedValue(0)});
         QCOMPARE(byId.fieldNames().size(), 6);
-        Recordset inner = db_->openRecordset("select * from t where rowid in (select rowid from t where code = 2)");
+        Recordset inner = db_->openRecordset(
+            "select * from t where rowid in (select rowid from t where code = 2)");
         QCOMPARE(inner.fieldNames().size(), 6);
         Recordset aliased = db_->openRecordset("select rowid as rid, * from t where code = 2");
         QCOMPARE(aliased.fieldNames().size(), 7);
@@ -299,9 +317,11 @@ private slots:
         QCOMPARE(def.fields().at(1).type, int(schema::Text));
         QCOMPARE(def.fields().at(1).size, 50);
         QCOMPARE(def.fields().at(4).type, int(schema::Boolean));
-        QVERIFY2(def.append(def.createField("Email", schema::Text, 80)), qPrintable(def.lastError()));
+        QVERIFY2(def.append(def.createField("Email", schema::Text, 80)),
+                 qPrintable(def.lastError()));
         QVERIFY(db_->execute("update t set Email = 'a@b' where code = 1"));
-        QCOMPARE(db_->scalar("select email from t where code = 1").toString(), QStringLiteral("a@b"));
+        QCOMPARE(db_->scalar("select email from t where code = 1").toString(),
+                 QStringLiteral("a@b"));
     }
 };
 

@@ -24,11 +24,10 @@ QString folded(const QString& s) {
 QStringList serverFold(PGconn* c, const QStringList& texts) {
     const QByteArray joined = texts.join(QChar(1)).toUtf8();
     const char* values[] = {joined.constData()};
-    PGresult* r = PQexecParams(
-        c,
-        "SELECT string_agg(jpfold(t), E'\\x01' ORDER BY n) FROM "
-        "unnest(string_to_array($1, E'\\x01')) WITH ORDINALITY AS u(t, n)",
-        1, nullptr, values, nullptr, nullptr, 0);
+    PGresult* r = PQexecParams(c,
+                               "SELECT string_agg(jpfold(t), E'\\x01' ORDER BY n) FROM "
+                               "unnest(string_to_array($1, E'\\x01')) WITH ORDINALITY AS u(t, n)",
+                               1, nullptr, values, nullptr, nullptr, 0);
     QStringList out;
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         out = QString::fromUtf8(PQgetvalue(r, 0, 0)).split(QChar(1));

@@ -26,7 +26,8 @@ namespace {
 
 QVariant versionOf(Database& db, const QString& table, const QString& where,
                    const QVariantList& params = {}) {
-    return db.scalar(QStringLiteral("select rowversion from %1 where %2").arg(table, where), params);
+    return db.scalar(QStringLiteral("select rowversion from %1 where %2").arg(table, where),
+                     params);
 }
 
 QString changedText(const QString& table) {
@@ -47,22 +48,28 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("field");
         const QDateTime t(QDate(2026, 12, 1), QTime(9, 30, 5));
-        QTest::newRow("customers") << "顧客マスタ" << "insert into 顧客マスタ (code, 名称) values (?, ?)"
-                                   << QVariantList{501, "山田商店"} << "code = 501" << "住所1";
-        QTest::newRow("numbers") << "電話番号"
-                                 << "insert into 電話番号 (code, no, 名称, 電話番号) values (?, ?, ?, ?)"
-                                 << QVariantList{501, 1, "山田商店", "0312345678"}
-                                 << "電話番号 = '0312345678'" << "電話名称";
-        QTest::newRow("calls") << "着信履歴" << "insert into 着信履歴 (日付, code, 名称) values (?, ?, ?)"
-                               << QVariantList{t, 501, "山田商店"}
-                               << "日付 = #2026/12/01 09:30:05#" << "用件メモ";
+        QTest::newRow("customers") << "顧客マスタ"
+                                   << "insert into 顧客マスタ (code, 名称) values (?, ?)"
+                                   << QVariantList{501, "山田商店"} << "code = 501"
+                                   << "住所1";
+        QTest::newRow("numbers")
+            << "電話番号"
+            << "insert into 電話番号 (code, no, 名称, 電話番号) values (?, ?, ?, ?)"
+            << QVariantList{501, 1, "山田商店", "0312345678"} << "電話番号 = '0312345678'"
+            << "電話名称";
+        QTest::newRow("calls") << "着信履歴"
+                               << "insert into 着信履歴 (日付, code, 名称) values (?, ?, ?)"
+                               << QVariantList{t, 501, "山田商店"} << "日付 = #2026/12/01 09:30:05#"
+                               << "用件メモ";
         QTest::newRow("codes") << "コードマスタ"
                                << "insert into コードマスタ (kcode, code, sname) values (?, ?, ?)"
                                << QVariantList{"担当", "98", "佐藤"}
-                               << "kcode = '担当' and code = '98'" << "sname";
-        QTest::newRow("nuisance") << "迷惑電話" << "insert into 迷惑電話 (電話番号, メモ) values (?, ?)"
-                                  << QVariantList{"0120000000", "勧誘"}
-                                  << "電話番号 = '0120000000'" << "メモ";
+                               << "kcode = '担当' and code = '98'"
+                               << "sname";
+        QTest::newRow("nuisance") << "迷惑電話"
+                                  << "insert into 迷惑電話 (電話番号, メモ) values (?, ?)"
+                                  << QVariantList{"0120000000", "勧誘"} << "電話番号 = '0120000000'"
+                                  << "メモ";
         QTest::newRow("settings") << "自社情報" << QString() << QVariantList{} << "1 = 1"
                                   << "YubinLocalEria";
     }
@@ -79,11 +86,12 @@ private slots:
             QCOMPARE(versionOf(*db, table, where).toLongLong(), 0);
         }
         const qint64 before = versionOf(*db, table, where).toLongLong();
-        QVERIFY2(db->execute(QStringLiteral("update %1 set %2 = 'x' where %3").arg(table, field, where)),
-                 qPrintable(db->lastError()));
+        QVERIFY2(
+            db->execute(QStringLiteral("update %1 set %2 = 'x' where %3").arg(table, field, where)),
+            qPrintable(db->lastError()));
         QCOMPARE(versionOf(*db, table, where).toLongLong(), before + 1);
-        Recordset rs = db->openRecordset(QStringLiteral("select * from %1 where %2").arg(table, where),
-                                         Kind::Dynaset);
+        Recordset rs = db->openRecordset(
+            QStringLiteral("select * from %1 where %2").arg(table, where), Kind::Dynaset);
         QVERIFY(!rs.eof());
         QVERIFY(rs.edit());
         QVERIFY(rs.setField(field, "y"));
@@ -105,8 +113,9 @@ private slots:
         TestFiles files;
         auto a = files.data();
         auto b = files.data();
-        QVERIFY(a->execute("insert into 顧客マスタ (code, 名称, 住所1, 顧客メモ) values (7, '丸山', "
-                           "'東京都', 'A')"));
+        QVERIFY(
+            a->execute("insert into 顧客マスタ (code, 名称, 住所1, 顧客メモ) values (7, '丸山', "
+                       "'東京都', 'A')"));
         const QVariant shown = versionOf(*a, "顧客マスタ", "code = 7");
         Recordset rs = a->openRecordset("select * from 顧客マスタ where code = 7", Kind::Dynaset);
         if (!shownEarlier) {
@@ -176,9 +185,10 @@ private slots:
                 if (code == 0 || no == 0 ||
                     !db->execute("insert into 顧客マスタ (code, 名称) values (?, ?)",
                                  {code, QStringLiteral("desk%1-%2").arg(desk).arg(i)}) ||
-                    !db->execute("insert into 電話番号 (code, no, 名称, 電話番号) values (1, ?, "
-                                 "'共有', ?)",
-                                 {no, QStringLiteral("03%1%2").arg(desk).arg(i, 8, 10, QChar('0'))}) ||
+                    !db->execute(
+                        "insert into 電話番号 (code, no, 名称, 電話番号) values (1, ?, "
+                        "'共有', ?)",
+                        {no, QStringLiteral("03%1%2").arg(desk).arg(i, 8, 10, QChar('0'))}) ||
                     !tx.commit()) {
                     ++failures;
                     qWarning("desk %d: %s", desk, qPrintable(db->lastError()));
@@ -235,16 +245,19 @@ private slots:
                 }
                 const QString trigger = schema::quoteIdent(t->name + "_rowversion");
                 const QString table = schema::quoteIdent(t->name);
-                const QString drop = QString(server ? "DROP TRIGGER %1 ON %2; " : "DROP TRIGGER %1; ") +
-                                     "ALTER TABLE %2 DROP COLUMN rowversion";
-                QVERIFY2(data->executeNative(drop.arg(trigger, table)), qPrintable(data->lastError()));
+                const QString drop =
+                    QString(server ? "DROP TRIGGER %1 ON %2; " : "DROP TRIGGER %1; ") +
+                    "ALTER TABLE %2 DROP COLUMN rowversion";
+                QVERIFY2(data->executeNative(drop.arg(trigger, table)),
+                         qPrintable(data->lastError()));
             }
             for (const char* t : {"w着信表示", "w着信表示ソート"}) {
                 QVERIFY2(work->executeNative(QStringLiteral("ALTER TABLE %1 DROP COLUMN rowversion")
                                                  .arg(schema::quoteIdent(QString::fromUtf8(t)))),
                          qPrintable(work->lastError()));
             }
-            QVERIFY(work->execute("delete * from テーブル更新情報 where フィールド名 = 'rowversion'"));
+            QVERIFY(
+                work->execute("delete * from テーブル更新情報 where フィールド名 = 'rowversion'"));
             QVERIFY(data->execute("update 自社情報 set Version = '2.19'"));
         }
         auto data = files.data();
@@ -270,7 +283,8 @@ private slots:
         }
         // The old row: version 0 to a writer, then counted up by the trigger.
         QCOMPARE(data->scalar("select 名称 from 顧客マスタ where code = 3").toString(), "古い客");
-        Recordset rs = data->openRecordset("select * from 顧客マスタ where code = 3", Kind::Dynaset);
+        Recordset rs =
+            data->openRecordset("select * from 顧客マスタ where code = 3", Kind::Dynaset);
         QVERIFY(rs.edit());
         rs.expectVersion(0);
         QVERIFY(rs.setField("住所1", "京都府"));

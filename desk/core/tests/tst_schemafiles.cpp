@@ -41,12 +41,14 @@ private slots:
     void dataTablesCarryTheFieldsTheScreensUse_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("fields");
-        QTest::newRow("customers") << "顧客マスタ"
-                                   << "code 名称 ふりがな 郵便番号 住所1 住所2 敬称 Email 顧客メモ rowversion";
+        QTest::newRow("customers")
+            << "顧客マスタ"
+            << "code 名称 ふりがな 郵便番号 住所1 住所2 敬称 Email 顧客メモ rowversion";
         QTest::newRow("numbers") << "電話番号"
                                  << "code no 名称 電話名称 電話番号 rowversion";
-        QTest::newRow("call log") << "着信履歴"
-                                  << "日付 code 名称 電話番号 担当 用件1 用件2 用件メモ 済 rowversion";
+        QTest::newRow("call log")
+            << "着信履歴"
+            << "日付 code 名称 電話番号 担当 用件1 用件2 用件メモ 済 rowversion";
         QTest::newRow("codes") << "コードマスタ"
                                << "kcode code sname Cnt rowversion";
         QTest::newRow("settings") << "自社情報"

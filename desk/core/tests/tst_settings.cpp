@@ -189,20 +189,29 @@ private slots:
         const QString lib = "usr/" DESK_PACKAGE_LIBDIR;
         const QString share = "usr/" DESK_PACKAGE_SHAREDIR;
         const QString fresh = "HOME/.local/share/" DESK_PACKAGE_NAME "/";
-        QTest::newRow("fresh home") << lib << share << "" << "" << fresh << true;
-        QTest::newRow("XDG_DATA_HOME") << lib << share << "" << "TMP/xdg"
+        QTest::newRow("fresh home") << lib << share << ""
+                                    << "" << fresh << true;
+        QTest::newRow("XDG_DATA_HOME") << lib << share << ""
+                                       << "TMP/xdg"
                                        << "TMP/xdg/" DESK_PACKAGE_NAME "/" << true;
-        QTest::newRow("relative XDG_DATA_HOME is ignored") << lib << share << "" << "xdg" << fresh << true;
+        QTest::newRow("relative XDG_DATA_HOME is ignored") << lib << share << ""
+                                                           << "xdg" << fresh << true;
         QTest::newRow("config names the folder")
-            << lib << share << "# the office's share\n  data = /srv/desk/data  \nbackup=/mnt/b\n" << ""
+            << lib << share << "# the office's share\n  data = /srv/desk/data  \nbackup=/mnt/b\n"
+            << ""
             << "/srv/desk/data/" << true;
-        QTest::newRow("config folder under home") << lib << share << "data=~/desk\n" << "" << "HOME/desk/" << true;
-        QTest::newRow("config without data=") << lib << share << "backup=/mnt/b\n#data=/x\n" << "" << fresh
-                                              << true;
-        QTest::newRow("no shipped files: folder install") << lib << "" << "" << "" << "ROOT/" + lib + "/data/"
-                                                          << false;
+        QTest::newRow("config folder under home") << lib << share << "data=~/desk\n"
+                                                  << ""
+                                                  << "HOME/desk/" << true;
+        QTest::newRow("config without data=") << lib << share << "backup=/mnt/b\n#data=/x\n"
+                                              << "" << fresh << true;
+        QTest::newRow("no shipped files: folder install") << lib << ""
+                                                          << ""
+                                                          << ""
+                                                          << "ROOT/" + lib + "/data/" << false;
         QTest::newRow("shipped files beside another folder")
-            << "opt/" DESK_PACKAGE_NAME << "" DESK_PACKAGE_SHAREDIR << "data=/srv/x\n" << ""
+            << "opt/" DESK_PACKAGE_NAME << "" DESK_PACKAGE_SHAREDIR << "data=/srv/x\n"
+            << ""
             << "ROOT/opt/" DESK_PACKAGE_NAME "/data/" << false;
     }
     void packagedPaths() {
@@ -240,7 +249,8 @@ private slots:
         QCOMPARE(p.dataDb, dataDir + "RbCtiData2K.mdb");
         QCOMPARE(p.postalDb, dataDir + "yubin2000.mdb");
         QCOMPARE(p.pristineDir, packaged ? root + "/" + shippedAt + "/" : QString());
-        QCOMPARE(p.configFile, packaged && conf.contains(QRegularExpression("^\\s*data", QRegularExpression::MultilineOption))
+        QCOMPARE(p.configFile, packaged && conf.contains(QRegularExpression(
+                                               "^\\s*data", QRegularExpression::MultilineOption))
                                    ? confPath
                                    : QString());
         QVERIFY(!p.development);
@@ -259,7 +269,8 @@ private slots:
         }
         core::Paths p = core::Paths::forDataDir(tmp.filePath("home/.local/share/desk"));
         QString error;
-        QVERIFY2(core::prepareDataDir(p, &error), qPrintable(error)); // a folder install: nothing to do
+        QVERIFY2(core::prepareDataDir(p, &error),
+                 qPrintable(error)); // a folder install: nothing to do
         QVERIFY(!QFileInfo::exists(p.dataDir));
 
         p.pristineDir = pristine;
@@ -271,7 +282,8 @@ private slots:
         QCOMPARE(read("RbCtiData2K.mdb"), "shipped RbCtiData2K.mdb");
         QCOMPARE(read("chime.wav"), "shipped chime.wav");
         QVERIFY(QFileInfo(p.dataDb).isWritable());
-        QCOMPARE(QDir(p.dataDir).entryList(QDir::Files | QDir::Hidden).size(), 2); // no scratch file left
+        QCOMPARE(QDir(p.dataDir).entryList(QDir::Files | QDir::Hidden).size(),
+                 2); // no scratch file left
 
         {
             QFile data(p.dataDb);
@@ -289,7 +301,8 @@ private slots:
         named.pristineDir = pristine;
         named.configFile = tmp.filePath("desk.conf");
         QVERIFY(!core::prepareDataDir(named, &error));
-        QVERIFY2(error.contains("share-not-mounted") && error.contains("desk.conf"), qPrintable(error));
+        QVERIFY2(error.contains("share-not-mounted") && error.contains("desk.conf"),
+                 qPrintable(error));
         QVERIFY(!QFileInfo::exists(named.dataDir));
     }
 

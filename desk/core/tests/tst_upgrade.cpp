@@ -186,15 +186,16 @@ private slots:
                                              QString::fromUtf8(f)),
                          f);
             }
-            QVERIFY(data->execute("update 自社情報 set Version = '2.18', TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ'"));
+            QVERIFY(data->execute(
+                "update 自社情報 set Version = '2.18', TA = 'ＩＮＳメイト Ｖ－８ＤＳＵ'"));
             QVERIFY(!core::isCurrentSchema(*data));
         }
         auto data = files.data();
         auto work = files.work();
         core::createNewTable(*data, *work);
         const QStringList have = fieldsOf(*data, "自社情報");
-        for (const char* f :
-             {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー", "SIP登録", "SIP待受ポート"}) {
+        for (const char* f : {"モデム初期化", "SIPサーバー", "SIPポート", "SIPユーザー", "SIP登録",
+                              "SIP待受ポート"}) {
             QVERIFY2(have.contains(QString::fromUtf8(f)), f);
         }
         QCOMPARE(data->scalar("select count(*) from 自社情報").toInt(), 1);
@@ -211,8 +212,8 @@ private slots:
         auto shipped = files.data();
         auto rows = [](core::db::Database& d) {
             QStringList out;
-            for (Recordset rs = d.openRecordset("select * from 通信マスタ order by No");
-                 !rs.eof(); rs.moveNext()) {
+            for (Recordset rs = d.openRecordset("select * from 通信マスタ order by No"); !rs.eof();
+                 rs.moveNext()) {
                 QStringList row;
                 for (const char* f : {"No", "TA", "NAdapter", "パリティ", "データビット",
                                       "ボーレート", "ポート番号", "ストップビット"}) {
@@ -268,8 +269,9 @@ private slots:
         auto work = files.work();
         core::createNewTable(*data, *work);
         auto indexes = [](core::db::Database& db, const QString& where) {
-            return db.nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND " +
-                                   where)
+            return db
+                .nativeScalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND " +
+                              where)
                 .toInt();
         };
         QCOMPARE(indexes(*data, "name = '着信履歴_ix4'"), 1);

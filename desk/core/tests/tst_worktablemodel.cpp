@@ -132,7 +132,8 @@ private slots:
         TestFiles files;
         auto work = files.work();
         QVERIFY(work->execute("insert into w着信表示 (code, 名称) values (1, 'A')"));
-        core::WorkTableModel model(*work, "w着信表示", {}, {}, nullptr, core::WorkTableModel::Load::Later);
+        core::WorkTableModel model(*work, "w着信表示", {}, {}, nullptr,
+                                   core::WorkTableModel::Load::Later);
         QCOMPARE(model.rowCount(), 0);
         // Every field of the table, the call's version last.
         QCOMPARE(model.columnCount(), 13);

@@ -4,10 +4,10 @@
 
 #include <QTest>
 
+#include "core/tests/testfiles.h"
 #include "exchange/customerimport.h"
 #include "exchange/exporter.h"
 #include "exchange/newdatafile.h"
-#include "core/tests/testfiles.h"
 #include "exchange/textcodec.h"
 
 using namespace exchange;
@@ -27,12 +27,14 @@ QStringList storedCustomers(core::db::Database& db) {
     auto rs = db.openRecordset(QStringLiteral("select * from 顧客マスタ order by code"));
     for (; !rs.eof(); rs.moveNext()) {
         QStringList nums;
-        auto n = db.openRecordset(QStringLiteral("select 電話名称, 電話番号 from 電話番号 where code = ? order by no"),
-                                  core::db::Recordset::Kind::Snapshot, {rs.field("code")});
+        auto n = db.openRecordset(
+            QStringLiteral("select 電話名称, 電話番号 from 電話番号 where code = ? order by no"),
+            core::db::Recordset::Kind::Snapshot, {rs.field("code")});
         for (; !n.eof(); n.moveNext()) {
-            nums << n.field("電話名称").toString() + QLatin1Char(':') + n.field("電話番号").toString();
+            nums << n.field("電話名称").toString() + QLatin1Char(':') +
+                        n.field("電話番号").toString();
         }
-        out << QStringList{rs.field("名称").toString(),    rs.field("ふりがな").toString(),
+        out << QStringList{rs.field("名称").toString(),     rs.field("ふりがな").toString(),
                            rs.field("郵便番号").toString(), rs.field("住所1").toString(),
                            rs.field("住所2").toString(),    rs.field("Email").toString(),
                            nums.join(QLatin1Char(';'))}
@@ -85,8 +87,10 @@ void TstCustomerImport::codePage932_data() {
     QTest::addColumn<int>("bad");
     // The Windows code page, not plain Shift_JIS: NEC and IBM extensions
     // and the wave dash as Windows maps it.
-    QTest::newRow("① ㈱ ～") << QByteArray("\x87\x40\x87\x8A\x81\x60") << QStringLiteral("①㈱～") << 0;
-    QTest::newRow("髙 﨑 (IBM extensions)") << QByteArray("\xFB\xFC\xFA\xB1") << QStringLiteral("髙﨑") << 0;
+    QTest::newRow("① ㈱ ～") << QByteArray("\x87\x40\x87\x8A\x81\x60") << QStringLiteral("①㈱～")
+                             << 0;
+    QTest::newRow("髙 﨑 (IBM extensions)")
+        << QByteArray("\xFB\xFC\xFA\xB1") << QStringLiteral("髙﨑") << 0;
     QTest::newRow("half-width kana") << QByteArray("\xB1\xB2") << QStringLiteral("ｱｲ") << 0;
     QTest::newRow("a lead byte without its trail")
         << QByteArray("A\x82") << QStringLiteral("A\uFFFD") << 1;
@@ -113,12 +117,15 @@ void TstCustomerImport::sheets_data() {
 
     const QString japanese = QStringLiteral(
         "氏名,フリガナ,〒,住所,電話,携帯,FAX\n"
-        "山田　太郎,ヤマダ　タロウ,123-4567,東京都千代田区1-1,03-1234-5678,090-1111-2222,03-1234-5679\n"
+        "山田　太郎,ヤマダ　タロウ,123-4567,東京都千代田区1-1,03-1234-5678,090-1111-2222,03-1234-"
+        "5679\n"
         "㈱①商事～,かぶしきがいしゃ,〒０６０－０００１,北海道札幌市,０１１－２３４－５６７８,,\n");
     const QStringList japaneseStored = {
-        "山田　太郎|ヤマダ　タロウ|1234567|東京都千代田区1-1|||:0312345678;携帯:09011112222;FAX:0312345679",
+        "山田　太郎|ヤマダ　タロウ|1234567|東京都千代田区1-1|||:0312345678;携帯:09011112222;FAX:"
+        "0312345679",
         "㈱①商事～|かぶしきがいしゃ|0600001|北海道札幌市|||:0112345678"};
-    QTest::newRow("UTF-8, LF, Japanese headings") << utf8(japanese) << "UTF-8" << japaneseStored << 0;
+    QTest::newRow("UTF-8, LF, Japanese headings")
+        << utf8(japanese) << "UTF-8" << japaneseStored << 0;
     QString crlf = japanese;
     crlf.replace(QLatin1String("\n"), QLatin1String("\r\n"));
     QTest::newRow("UTF-8 with BOM, CRLF")
@@ -128,7 +135,8 @@ void TstCustomerImport::sheets_data() {
     QTest::newRow("Excel headings, quoted commas and line breaks")
         << utf8(QStringLiteral(
                "名称,ふりがな,郵便番号,住所1,住所2,Email,顧客メモ,電話番号1,電話名称1,電話番号2\r\n"
-               "\"佐藤, 花子\",さとう,1000001,\"東京都\r\n千代田区\",\"ビル \"\"A\"\"\",h@example.jp,"
+               "\"佐藤, 花子\",さとう,1000001,\"東京都\r\n千代田区\",\"ビル "
+               "\"\"A\"\"\",h@example.jp,"
                "\"一行目\r\n二行目, 続き\",0312340000,自宅,0312340001\r\n"))
         << "UTF-8"
         << QStringList{"佐藤, 花子|さとう|1000001|東京都\r\n千代田区|ビル \"A\"|h@example.jp|"
@@ -138,9 +146,11 @@ void TstCustomerImport::sheets_data() {
     QTest::newRow("Google Contacts")
         << utf8(QStringLiteral(
                "First Name,Middle Name,Last Name,Phonetic First Name,Phonetic Middle Name,"
-               "Phonetic Last Name,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value,"
+               "Phonetic Last Name,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - "
+               "Value,"
                "Phone 2 - Label,Phone 2 - Value,Address 1 - Postal Code\n"
-               "一郎,,鈴木,いちろう,,すずき,* Home,s@example.jp,Mobile,+81 90-1234-5678 ::: 090-8765-4321,"
+               "一郎,,鈴木,いちろう,,すずき,* Home,s@example.jp,Mobile,+81 90-1234-5678 ::: "
+               "090-8765-4321,"
                "Work,03-5555-6666,150-0001\n"))
         << "UTF-8"
         << QStringList{"鈴木　一郎|すずき　いちろう|1500001|||s@example.jp|"
@@ -156,8 +166,8 @@ void TstCustomerImport::sheets_data() {
         << utf8(QStringLiteral("名称,電話\n,0311112222\n短い番号,1234\n正しい,0322223333\n"))
         << "UTF-8" << QStringList{"正しい||||||:0322223333"} << 2;
     QTest::newRow("UTF-8 with one undecodable line: listed, the rest stored")
-        << utf8(QStringLiteral("名称,電話\n山田商店,0311112222\n")) + QByteArray("\xE5\x90,0322223333\n") +
-               utf8(QStringLiteral("田中医院,0633334444\n"))
+        << utf8(QStringLiteral("名称,電話\n山田商店,0311112222\n")) +
+               QByteArray("\xE5\x90,0322223333\n") + utf8(QStringLiteral("田中医院,0633334444\n"))
         << "UTF-8" << QStringList{"山田商店||||||:0311112222", "田中医院||||||:0633334444"} << 1;
     QTest::newRow("empty file") << QByteArray() << "UTF-8" << QStringList{} << 0;
     QByteArray binary;
@@ -202,10 +212,9 @@ void TstCustomerImport::duplicateChoices_data() {
         << int(Choice::Add) << int(Choice::Skip)
         << QStringList{"山田商店||||||:0311112222", "田中一郎||||||:0311112222;:0366667777",
                        "新規||||||:0344445555"};
-    QTest::newRow("merge both")
-        << int(Choice::Merge) << int(Choice::Merge)
-        << QStringList{"山田商店||||||:0311112222;:0399990000;:0366667777",
-                       "新規||||||:0344445555;:0388889999"};
+    QTest::newRow("merge both") << int(Choice::Merge) << int(Choice::Merge)
+                                << QStringList{"山田商店||||||:0311112222;:0399990000;:0366667777",
+                                               "新規||||||:0344445555;:0388889999"};
 }
 
 void TstCustomerImport::duplicateChoices() {
@@ -227,7 +236,9 @@ void TstCustomerImport::duplicateChoices() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(storedCustomers(*data.db), stored);
     // Merged numbers carry their customer's name, as the desk's joins need.
-    QCOMPARE(data.db->scalar(QStringLiteral("select count(*) from 電話番号 where 名称 is null")).toInt(), 0);
+    QCOMPARE(
+        data.db->scalar(QStringLiteral("select count(*) from 電話番号 where 名称 is null")).toInt(),
+        0);
 }
 
 void TstCustomerImport::vcards_data() {
@@ -297,7 +308,8 @@ void TstCustomerImport::roundTrip() {
         QVERIFY2(writeVCards(db, {}, path, &error), qPrintable(error));
     } else {
         int lost = -1;
-        QVERIFY2(writeCsv(customerTable(db), path, Encoding(encoding), &error, &lost), qPrintable(error));
+        QVERIFY2(writeCsv(customerTable(db), path, Encoding(encoding), &error, &lost),
+                 qPrintable(error));
         QCOMPARE(lost, 0);
     }
     QFile f(path);
@@ -321,10 +333,14 @@ void TstCustomerImport::roundTrip() {
     if (suffix == QLatin1String("vcf")) {
         return; // vCard has no honorific, and its breaks are bare LF
     }
-    QCOMPARE(to.db->scalar(QStringLiteral("select 顧客メモ from 顧客マスタ where ふりがな = 'まるいち'")).toString(),
-             QStringLiteral("一行目\r\n二行目"));
-    QCOMPARE(to.db->scalar(QStringLiteral("select 敬称 from 顧客マスタ where ふりがな = 'まるいち'")).toString(),
-             QStringLiteral("様"));
+    QCOMPARE(
+        to.db->scalar(QStringLiteral("select 顧客メモ from 顧客マスタ where ふりがな = 'まるいち'"))
+            .toString(),
+        QStringLiteral("一行目\r\n二行目"));
+    QCOMPARE(
+        to.db->scalar(QStringLiteral("select 敬称 from 顧客マスタ where ふりがな = 'まるいち'"))
+            .toString(),
+        QStringLiteral("様"));
 }
 
 void TstCustomerImport::fiftyThousandRows() {
@@ -344,7 +360,8 @@ void TstCustomerImport::fiftyThousandRows() {
     QVERIFY(r.ok);
     QCOMPARE(r.added, 50000);
     QCOMPARE(data.db->scalar(QStringLiteral("select count(*) from 電話番号")).toInt(), 50000);
-    QCOMPARE(data.db->scalar(QStringLiteral("select 電話番号 from 電話番号 where code = 50000")).toString(),
+    QCOMPARE(data.db->scalar(QStringLiteral("select 電話番号 from 電話番号 where code = 50000"))
+                 .toString(),
              QStringLiteral("0310049999"));
 }
 

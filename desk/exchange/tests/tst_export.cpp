@@ -86,16 +86,19 @@ private slots:
 void TstExport::tables() {
     Data d;
     const QStringList customers = rowsOf(customerTable(*d.db));
-    QCOMPARE(customers.value(0), QStringLiteral("コード|名称|ふりがな|郵便番号|住所1|住所2|敬称|Email|顧客メモ|"
-                                                "電話名称1|電話番号1|電話名称2|電話番号2"));
+    QCOMPARE(customers.value(0),
+             QStringLiteral("コード|名称|ふりがな|郵便番号|住所1|住所2|敬称|Email|顧客メモ|"
+                            "電話名称1|電話番号1|電話名称2|電話番号2"));
     // In reading order, numbers in their order, leading zeros kept.
-    QCOMPARE(customers.value(1), QStringLiteral("7|00商店|ぜろぜろ|0010001|札幌市, 北区||||一行目\r\n\"二\"行目|"
-                                                "会社|0112345678|FAX|0012345"));
+    QCOMPARE(customers.value(1),
+             QStringLiteral("7|00商店|ぜろぜろ|0010001|札幌市, 北区||||一行目\r\n\"二\"行目|"
+                            "会社|0112345678|FAX|0012345"));
     QCOMPARE(customers.value(2), QStringLiteral("12|㈱①～|まるいち|0600001|||||||09000001111||"));
     // Only the chosen customers.
     QCOMPARE(customerTable(*d.db, {12}).rows.size(), 1);
     const QStringList calls = rowsOf(table(d, QStringLiteral("calls")));
-    QCOMPARE(calls.value(1), QStringLiteral("2025/12/31 23:59:59|0112345678|7|00商店|||メモ, です||○"));
+    QCOMPARE(calls.value(1),
+             QStringLiteral("2025/12/31 23:59:59|0112345678|7|00商店|||メモ, です||○"));
     QCOMPARE(calls.value(2), QStringLiteral("2000/02/29 08:05:00|999999|0|名称未登録|||||"));
 }
 
@@ -109,7 +112,8 @@ void TstExport::workbookReadBack() {
     QFETCH(QString, which);
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
     if (tool.isEmpty()) {
-        QSKIP("xlsx2csv is not installed (Debian package xlsx2csv): the workbook cannot be read back");
+        QSKIP("xlsx2csv is not installed (Debian package xlsx2csv): the workbook cannot be read "
+              "back");
     }
     Data d;
     const ExportTable t = table(d, which);
@@ -132,7 +136,8 @@ void TstExport::workbookReadBack() {
             if (t.columns[c].kind == ExportColumn::Date) {
                 // A real date cell; xlsx2csv truncates its fraction of a day,
                 // so it may read a second early.
-                const QDateTime g = QDateTime::fromString(cell, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+                const QDateTime g =
+                    QDateTime::fromString(cell, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
                 const QDateTime w = t.rows[r].value(c).toDateTime();
                 QVERIFY2(g.isValid() && std::abs(g.secsTo(w)) <= 1, qPrintable(cell));
                 continue;
@@ -181,10 +186,10 @@ void TstExport::vcard() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     QCOMPARE(text.count(QStringLiteral("BEGIN:VCARD")), 1);
-    for (const char* line : {"VERSION:3.0\r\n", "FN:00商店\r\n", "X-PHONETIC-LAST-NAME:ぜろぜろ\r\n",
-                             "SORT-STRING:ぜろぜろ\r\n", "TEL;TYPE=WORK:0112345678\r\n",
-                             "TEL;TYPE=FAX:0012345\r\n", "ADR;TYPE=WORK:;;札幌市\\, 北区;;;0010001;JP\r\n",
-                             "NOTE:一行目\\n\"二\"行目\r\n"}) {
+    for (const char* line :
+         {"VERSION:3.0\r\n", "FN:00商店\r\n", "X-PHONETIC-LAST-NAME:ぜろぜろ\r\n",
+          "SORT-STRING:ぜろぜろ\r\n", "TEL;TYPE=WORK:0112345678\r\n", "TEL;TYPE=FAX:0012345\r\n",
+          "ADR;TYPE=WORK:;;札幌市\\, 北区;;;0010001;JP\r\n", "NOTE:一行目\\n\"二\"行目\r\n"}) {
         QVERIFY2(text.contains(QString::fromUtf8(line)), line);
     }
 }

@@ -4,9 +4,9 @@
 #include <QCryptographicHash>
 #include <QTest>
 
+#include "core/tests/testfiles.h"
 #include "exchange/importcommand.h"
 #include "exchange/textcodec.h"
-#include "core/tests/testfiles.h"
 
 namespace {
 
@@ -36,28 +36,34 @@ void TstImportCommand::files_data() {
     QFile jet(QStringLiteral(EXCHANGE_TEST_DATA "/jet/shared-fixture.mdb"));
     jet.open(QIODevice::ReadOnly);
     const QByteArray fixture = jet.readAll();
-    const QByteArray csv = exchange::toCp932(QStringLiteral(
-        "名称,ふりがな,電話番号\r\n山田商店,やまだ,03-1111-2222\r\n新しい客,あたらしい,03-5555-6666\r\n"));
+    const QByteArray csv =
+        exchange::toCp932(QStringLiteral("名称,ふりがな,電話番号\r\n山田商店,やまだ,03-1111-"
+                                         "2222\r\n新しい客,あたらしい,03-5555-6666\r\n"));
 
-    QTest::newRow("Jet file") << "old.mdb" << fixture << QStringList{} << 0 << "顧客マスタ 61 件" << 61;
-    QTest::newRow("Jet file, dry run") << "old.mdb" << fixture << QStringList{"--dry-run"} << 0
-                                       << "would replace" << -1;
-    QTest::newRow("CSV, duplicates skipped") << "list.csv" << csv << QStringList{} << 0 << "追加 1 件" << 2;
-    QTest::newRow("CSV, duplicates merged") << "list.csv" << csv << QStringList{"--duplicates", "merge"}
-                                            << 0 << "統合 1 件" << 2;
+    QTest::newRow("Jet file") << "old.mdb" << fixture << QStringList{} << 0 << "顧客マスタ 61 件"
+                              << 61;
+    QTest::newRow("Jet file, dry run")
+        << "old.mdb" << fixture << QStringList{"--dry-run"} << 0 << "would replace" << -1;
+    QTest::newRow("CSV, duplicates skipped")
+        << "list.csv" << csv << QStringList{} << 0 << "追加 1 件" << 2;
+    QTest::newRow("CSV, duplicates merged")
+        << "list.csv" << csv << QStringList{"--duplicates", "merge"} << 0 << "統合 1 件" << 2;
     QTest::newRow("CSV, dry run") << "list.csv" << csv << QStringList{"--dry-run"} << 0
                                   << "1 with a name already present" << -1;
-    QTest::newRow("vCard") << "phone.vcf"
-                           << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:電話帳の人\r\nTEL:09012345678\r\nEND:VCARD\r\n")
-                           << QStringList{} << 0 << "追加 1 件" << 2;
+    QTest::newRow("vCard")
+        << "phone.vcf"
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:電話帳の人\r\nTEL:09012345678\r\nEND:VCARD\r\n")
+        << QStringList{} << 0 << "追加 1 件" << 2;
     QTest::newRow("damaged Jet file") << "bad.mdb" << fixture.left(fixture.size() / 2 + 1)
                                       << QStringList{} << 1 << "current data were kept" << -1;
-    QTest::newRow("binary CSV") << "bin.csv" << QByteArray("\x00\x01\x02\xff", 4) << QStringList{} << 1
-                                << "not a text file" << -1;
+    QTest::newRow("binary CSV") << "bin.csv" << QByteArray("\x00\x01\x02\xff", 4) << QStringList{}
+                                << 1 << "not a text file" << -1;
     QTest::newRow("other kind of file") << "notes.txt.gz" << QByteArray("x") << QStringList{} << 1
                                         << "not a .mdb, .csv or .vcf file" << -1;
-    QTest::newRow("bad duplicate choice") << "list.csv" << csv << QStringList{"--duplicates", "keep"}
-                                          << 2 << "usage: ctiimport" << -1;
+    QTest::newRow("bad duplicate choice")
+        << "list.csv" << csv << QStringList{"--duplicates", "keep"} << 2 << "usage: ctiimport"
+        << -1;
 }
 
 void TstImportCommand::files() {
@@ -87,7 +93,8 @@ void TstImportCommand::files() {
 
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    const int code = exchange::runImportCommand(QStringList{path, files.paths.dataDir} + options, out, err);
+    const int code =
+        exchange::runImportCommand(QStringList{path, files.paths.dataDir} + options, out, err);
     QCOMPARE(code, exit);
     QVERIFY2((exit == 0 ? outText : errText).contains(says), qPrintable(outText + errText));
     if (exit != 0) {
@@ -100,7 +107,9 @@ void TstImportCommand::files() {
     auto data = files.data();
     QCOMPARE(data->scalar(QStringLiteral("select count(*) from 顧客マスタ")).toInt(), customers);
     if (options.contains(QStringLiteral("merge"))) {
-        QCOMPARE(data->scalar(QStringLiteral("select count(*) from 電話番号 where code = 1")).toInt(), 2);
+        QCOMPARE(
+            data->scalar(QStringLiteral("select count(*) from 電話番号 where code = 1")).toInt(),
+            2);
     }
 }
 

@@ -9,10 +9,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "exchange/jetimport.h"
 #include "core/schema.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
+#include "exchange/jetimport.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ QString variant(const QString& dir, const QString& name,
 // Compares one stored value with the fixture's JSON for it.
 QString differs(const QVariant& got, const QJsonValue& want) {
     if (want.isNull()) {
-        return got.isNull() ? QString() : QStringLiteral("expected Null, got «%1»").arg(got.toString());
+        return got.isNull() ? QString()
+                            : QStringLiteral("expected Null, got «%1»").arg(got.toString());
     }
     if (got.isNull()) {
         return QStringLiteral("expected «%1», got Null").arg(want.toVariant().toString());
@@ -159,7 +160,8 @@ void TstJetImport::readInKeepsThePreviousFileAsBak() {
 
     // The desk now works on the imported customers...
     QCOMPARE(core::dataDb()->scalar(QStringLiteral("select count(*) from 顧客マスタ")).toInt(), 61);
-    QVERIFY(core::dataDb()->scalar(QStringLiteral("select 名称 from 顧客マスタ where code = 500"))
+    QVERIFY(core::dataDb()
+                ->scalar(QStringLiteral("select 名称 from 顧客マスタ where code = 500"))
                 .isNull());
     // ...brought up to this version, and the previous file waits beside it.
     QCOMPARE(core::dataDb()->scalar(QStringLiteral("select Version from 自社情報")).toString(),
@@ -264,7 +266,9 @@ void TstJetImport::unknownTablesAndFieldsAreNamed() {
     QString error;
     auto db = core::db::Database::open(dir.filePath(QStringLiteral("out.mdb")), &error);
     QCOMPARE(db->scalar(QStringLiteral("select count(*) from 顧客マスタ")).toInt(), 61);
-    QCOMPARE(db->scalar(QStringLiteral("select count(*) from 顧客マスタ where Email is not null")).toInt(), 0);
+    QCOMPARE(db->scalar(QStringLiteral("select count(*) from 顧客マスタ where Email is not null"))
+                 .toInt(),
+             0);
 }
 
 void TstJetImport::undecodableCharactersAreReportedWithTableAndRow() {
@@ -293,7 +297,8 @@ void TstJetImport::undecodableCharactersAreReportedWithTableAndRow() {
     auto db = core::db::Database::open(target, &error);
     QCOMPARE(db->scalar(QStringLiteral("select 名称 from 顧客マスタ where code = ?"),
                         {expected()[QStringLiteral("tables")][QStringLiteral("顧客マスタ")]
-                                   [QStringLiteral("rows")][48][QStringLiteral("code")].toInt()})
+                                   [QStringLiteral("rows")][48][QStringLiteral("code")]
+                                       .toInt()})
                  .toString(),
              QStringLiteral("\uFFFDA田　花子"));
 }

@@ -49,7 +49,6 @@ QStringList wrap(const QString& text, const QFont& font, double width) {
     return lines;
 }
 
-
 QSize paperTwips(const QPageSize& size, QPageLayout::Orientation o) {
     // From millimetres: whole points would put A4 a few twips off.
     const QSizeF mm = size.size(QPageSize::Millimeter);
@@ -193,11 +192,11 @@ bool Document::fixedPaper() const {
     return plan_ && plan_->def.page.paper.has_value();
 }
 
-Document Document::onPaper(const QPageSize& paper) const {
-    if (!plan_ || fixedPaper() || !paper.isValid() || paper.isEquivalentTo(pageSize)) {
+Document Document::onPaper(const QPageSize& devicePaper) const {
+    if (!plan_ || fixedPaper() || !devicePaper.isValid() || devicePaper.isEquivalentTo(pageSize)) {
         return *this;
     }
-    return layOut(plan_->def, plan_->rows, paper);
+    return layOut(plan_->def, plan_->rows, devicePaper);
 }
 
 Page Document::page(int index) const {

@@ -79,7 +79,7 @@ public:
     bool fixedPaper() const;
     // The same report laid out again on that paper; unchanged when its
     // paper is fixed or is that paper already.
-    Document onPaper(const QPageSize& paper) const;
+    Document onPaper(const QPageSize& devicePaper) const;
 
 private:
     friend Document layOut(const Definition&, const Rows&, const QPageSize&);

@@ -1,7 +1,7 @@
 #include "lists/report/output.h"
 
-#include "ui/showmsg.h"
 #include "controls/common/vxcommon.h"
+#include "ui/showmsg.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -99,10 +99,9 @@ void paintPage(QPainter& painter, const Page& page) {
                 if (p.kind == ItemKind::PageNumber || p.kind == ItemKind::PageCount) {
                     // A page number of more digits than its box was made for
                     // still prints whole rather than losing its last digits.
-                    painter.drawText(p.rect,
-                                     int(p.align) | Qt::AlignTop | Qt::TextSingleLine |
-                                         Qt::TextDontClip,
-                                     p.text);
+                    painter.drawText(
+                        p.rect, int(p.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                        p.text);
                 } else {
                     // The lines were fitted to the box; the clip only keeps a
                     // printer's wider glyphs off the neighbouring label.

@@ -1,11 +1,11 @@
 #include "lists/report/preview.h"
 
+#include "controls/button/vxcmdbtn.h"
+#include "lists/report/output.h"
 #include "ui/accessible.h"
 #include "ui/fkeyrow.h"
-#include "lists/report/output.h"
 #include "ui/platform.h"
 #include "ui/showmsg.h"
-#include "controls/button/vxcmdbtn.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,9 +5,9 @@
 // its page header and re-format or hide detail items before they are laid
 // out. The layout (layout.h) turns a definition and its rows into pages.
 
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariant>

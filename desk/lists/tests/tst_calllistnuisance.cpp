@@ -6,15 +6,15 @@
 #include <QTableView>
 #include <QTest>
 
-#include "lists/calllistnuisance.h"
-#include "lists/frmtyakusinlist.h"
-#include "callerid/nuisance.h"
 #include "calldesk/nuisanceview.h"
+#include "callerid/nuisance.h"
 #include "core/pagedtablemodel.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
+#include "lists/calllistnuisance.h"
+#include "lists/frmtyakusinlist.h"
+#include "ui/showmsg.h"
 
 class TestCallListNuisance : public QObject {
     Q_OBJECT

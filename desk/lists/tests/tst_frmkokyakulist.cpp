@@ -6,30 +6,30 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QTableView>
-#include <QTest>
-#include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include "controls/button/vxcmdbtn.h"
+#include "core/handover.h"
+#include "core/lookups.h"
+#include "core/messages.h"
+#include "core/pagedtablemodel.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
 #include "kanafinder/clsgojuren.h"
 #include "lists/frmkokyakulist.h"
-#include "core/handover.h"
-#include "masters/hint.h"
-#include "core/lookups.h"
 #include "lists/report/layout.h"
-#include "core/messages.h"
 #include "lists/report/output.h"
-#include "core/pagedtablemodel.h"
 #include "lists/report/preview.h"
 #include "lists/rptkokyaku.h"
 #include "lists/rpttack2601.h"
-#include "ui/showmsg.h"
-#include "core/startup.h"
 #include "lists/tackform2601.h"
-#include "core/tests/testfiles.h"
-#include "controls/button/vxcmdbtn.h"
+#include "masters/hint.h"
+#include "ui/showmsg.h"
 
 using desk::FrmKokyakuList;
 
@@ -45,14 +45,10 @@ struct Customer {
 
 // Readings in hiragana, katakana and half-width kana; two customers share a name.
 const QList<Customer> kCustomers = {
-    {1, "カ行商店", "かぎょう", "1234567", "御中"},
-    {2, "川上", "かわかみ", "123-4567", " 様 "},
-    {3, "加藤", "カトウ", "12345", "様"},
-    {4, "金井", "ｶﾅｲ", "", "様"},
-    {5, "佐藤", "さとう", "1000001", "様"},
-    {7, "佐藤", "さとう", "1000002", "殿"},
-    {6, "O'Neil [*]", "おにーる", "1500001", "様"},
-    {12, "十二商事", "じゅうに", "1200012", "御中"},
+    {1, "カ行商店", "かぎょう", "1234567", "御中"}, {2, "川上", "かわかみ", "123-4567", " 様 "},
+    {3, "加藤", "カトウ", "12345", "様"},           {4, "金井", "ｶﾅｲ", "", "様"},
+    {5, "佐藤", "さとう", "1000001", "様"},         {7, "佐藤", "さとう", "1000002", "殿"},
+    {6, "O'Neil [*]", "おにーる", "1500001", "様"}, {12, "十二商事", "じゅうに", "1200012", "御中"},
 };
 
 struct ListFixture {
@@ -63,9 +59,11 @@ struct ListFixture {
         {
             auto data = files.data();
             for (const Customer& c : kCustomers) {
-                if (!data->execute("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, 住所2, 敬称) "
+                if (!data->execute("insert into 顧客マスタ (code, 名称, ふりがな, 郵便番号, 住所1, "
+                                   "住所2, 敬称) "
                                    "values (?, ?, ?, ?, ?, ?, ?)",
-                                   {c.code, c.name, c.reading, c.postal, "東京都千代田区", "1-2-3", c.honorific})) {
+                                   {c.code, c.name, c.reading, c.postal, "東京都千代田区", "1-2-3",
+                                    c.honorific})) {
                     qFatal("%s", qPrintable(data->lastError()));
                 }
             }
@@ -128,7 +126,8 @@ struct ListFixture {
         core::PagedTableModel* m = list->listModel();
         for (int r = 0; r < m->rowCount(); ++r) {
             if (m->value(r, "code").toInt() == code) {
-                QVERIFY(m->setData(m->index(r, m->columnOf("チェック")), Qt::Checked, Qt::CheckStateRole));
+                QVERIFY(m->setData(m->index(r, m->columnOf("チェック")), Qt::Checked,
+                                   Qt::CheckStateRole));
             }
         }
     }
@@ -188,7 +187,8 @@ private slots:
         ui::MessageBoxes::script({false});
         f.click("cmd削除");
         QCOMPARE(ui::MessageBoxes::asked().size(), 1);
-        QCOMPARE(ui::MessageBoxes::asked()[0].text, QStringLiteral("指定された顧客 を削除します。よろしいですか"));
+        QCOMPARE(ui::MessageBoxes::asked()[0].text,
+                 QStringLiteral("指定された顧客 を削除します。よろしいですか"));
         QCOMPARE(ui::MessageBoxes::asked()[0].style, core::MsgStyle::ConfirmDefaultNo);
         QCOMPARE(f.count("select count(*) from 顧客マスタ where 名称 = '佐藤'"), 2);
 
@@ -250,11 +250,15 @@ private slots:
         QFETCH(int, ticked);
         QFETCH(QList<int>, gone);
         ListFixture f;
-        const QList<std::pair<int, QVariant>> extra = {
-            {20, QVariant()}, {21, "ＡＢＣ商事"}, {22, "abc商事"}, {23, "ＡＢＣ商事"}, {24, "Abc商事"}};
+        const QList<std::pair<int, QVariant>> extra = {{20, QVariant()},
+                                                       {21, "ＡＢＣ商事"},
+                                                       {22, "abc商事"},
+                                                       {23, "ＡＢＣ商事"},
+                                                       {24, "Abc商事"}};
         for (const auto& [code, name] : extra) {
             QVERIFY(core::dataDb()->execute(
-                "insert into 顧客マスタ (code, 名称, ふりがな) values (?, ?, 'えーびーしー')", {code, name}));
+                "insert into 顧客マスタ (code, 名称, ふりがな) values (?, ?, 'えーびーしー')",
+                {code, name}));
             QVERIFY(core::dataDb()->execute("insert into 電話番号 (code, 電話番号) values (?, ?)",
                                             {code, QStringLiteral("06%1").arg(code * 1000000)}));
         }
@@ -265,11 +269,17 @@ private slots:
         f.click("cmd削除");
         for (const auto& [code, name] : extra) {
             const qint64 expected = gone.contains(code) ? 0 : 1;
-            QCOMPARE(f.count(QStringLiteral("select count(*) from 顧客マスタ where code = %1").arg(code)), expected);
-            QCOMPARE(f.count(QStringLiteral("select count(*) from 電話番号 where code = %1").arg(code)), expected);
+            QCOMPARE(
+                f.count(
+                    QStringLiteral("select count(*) from 顧客マスタ where code = %1").arg(code)),
+                expected);
+            QCOMPARE(
+                f.count(QStringLiteral("select count(*) from 電話番号 where code = %1").arg(code)),
+                expected);
         }
         QCOMPARE(f.codes().size(), extra.size() - gone.size());
-        QCOMPARE(f.count("select count(*) from 顧客マスタ where code < 20"), qint64(kCustomers.size()));
+        QCOMPARE(f.count("select count(*) from 顧客マスタ where code < 20"),
+                 qint64(kCustomers.size()));
     }
 
     void deleteNothingTicked() {
@@ -284,9 +294,15 @@ private slots:
         ListFixture f;
         f.read("か");
         f.click("cmd全選択");
-        QCOMPARE(core::workDb()->scalar("select count(*) from w顧客マスタ where チェック = True").toInt(), 4);
+        QCOMPARE(core::workDb()
+                     ->scalar("select count(*) from w顧客マスタ where チェック = True")
+                     .toInt(),
+                 4);
         f.click("cmd全解除");
-        QCOMPARE(core::workDb()->scalar("select count(*) from w顧客マスタ where チェック = True").toInt(), 0);
+        QCOMPARE(core::workDb()
+                     ->scalar("select count(*) from w顧客マスタ where チェック = True")
+                     .toInt(),
+                 0);
     }
 
     // 顧客: the finder's customer becomes the current row when listed,
@@ -361,7 +377,8 @@ private slots:
         f.list->findChildren<QRadioButton*>("Opt印刷")[1]->setChecked(true);
         f.click("cmd印刷開始");
         QCOMPARE(ui::MessageBoxes::asked().size(), 1);
-        QCOMPARE(ui::MessageBoxes::asked()[0].text, QStringLiteral("行が指定されていません。行指定してください。"));
+        QCOMPARE(ui::MessageBoxes::asked()[0].text,
+                 QStringLiteral("行が指定されていません。行指定してください。"));
         QCOMPARE(ui::MessageBoxes::asked()[0].title, QStringLiteral("入力注意"));
         QVERIFY(!panel->isHidden());
 
@@ -392,7 +409,8 @@ private slots:
         for (int i = 0; i < 40; ++i) {
             rows.values.push_back({QStringLiteral("顧客%1").arg(i), "かな", "住所", "メモ"});
         }
-        const report::Document doc = report::layOut(desk::Rpt顧客一覧("西暦", QDate(2026, 12, 11)), rows);
+        const report::Document doc =
+            report::layOut(desk::Rpt顧客一覧("西暦", QDate(2026, 12, 11)), rows);
         QCOMPARE(doc.orientation, QPageLayout::Portrait);
         const int perPage = (doc.paper.height() - 600 - 1050) / 885;
         QCOMPARE(doc.pageCount(), (40 + perPage - 1) / perPage);
@@ -408,11 +426,16 @@ private slots:
     void postalCodes_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("seven digits") << "1234567" << "123-4567";
-        QTest::newRow("with hyphen") << "123-4567" << "123-4567";
-        QTest::newRow("five digits") << "12345" << "12345";
-        QTest::newRow("eight characters") << "12345678" << "12345678";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("seven digits") << "1234567"
+                                      << "123-4567";
+        QTest::newRow("with hyphen") << "123-4567"
+                                     << "123-4567";
+        QTest::newRow("five digits") << "12345"
+                                     << "12345";
+        QTest::newRow("eight characters") << "12345678"
+                                          << "12345678";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void postalCodes() {
         QFETCH(QString, stored);
@@ -428,7 +451,8 @@ private slots:
         f.tick(2); // honorific stored with blanks
         f.tick(4); // no postal code
         desk::tackStartPosition() = 3;
-        QVERIFY(desk::fillLabelRows(*core::workDb(), "select * from w顧客マスタ where チェック = True"));
+        QVERIFY(desk::fillLabelRows(*core::workDb(),
+                                    "select * from w顧客マスタ where チェック = True"));
         const report::Document doc = report::layOut(desk::RptTack2601(), labelRows());
         QCOMPARE(doc.pageCount(), 1);
         const report::Page page = doc.page(0);
@@ -455,7 +479,8 @@ private slots:
         f.tick(2);
         f.tick(3);
         desk::tackStartPosition() = 11;
-        QVERIFY(desk::fillLabelRows(*core::workDb(), "select * from w顧客マスタ where チェック = True"));
+        QVERIFY(desk::fillLabelRows(*core::workDb(),
+                                    "select * from w顧客マスタ where チェック = True"));
         const report::Document doc = report::layOut(desk::RptTack2601(), labelRows());
         QCOMPARE(doc.pageCount(), 2);
         QCOMPARE(doc.pageSize.id(), QPageSize::A4);
@@ -498,7 +523,8 @@ private slots:
         const report::Placed* placed = sheet.named("名称").front();
         QCOMPARE(placed->lines.size(), 2);
         QCOMPARE(placed->size, 14.5);
-        QVERIFY(placed->lines.join(QString()).remove(QChar(0x3000)) == QString(name).remove(QChar(0x3000)));
+        QVERIFY(placed->lines.join(QString()).remove(QChar(0x3000)) ==
+                QString(name).remove(QChar(0x3000)));
         QVERIFY(placed->lines.last().endsWith(QStringLiteral("御中")));
         QVERIFY(placed->lines.first().startsWith(QStringLiteral("株式会社")));
         for (const report::Placed& p : sheet.items) {
@@ -529,8 +555,8 @@ private slots:
         const QImage page = report::renderPage(doc, 0, dpi);
         const QRectF beside = labelRect(1);
         const double s = dpi / 1440;
-        const QRect area(int(beside.left() * s) + 1, int(beside.top() * s), int(beside.width() * s) - 2,
-                         int(beside.height() * s));
+        const QRect area(int(beside.left() * s) + 1, int(beside.top() * s),
+                         int(beside.width() * s) - 2, int(beside.height() * s));
         int dark = 0;
         for (int y = area.top(); y < area.bottom(); ++y) {
             for (int x = area.left(); x < area.right(); ++x) {

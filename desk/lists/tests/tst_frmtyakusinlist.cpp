@@ -12,24 +12,24 @@
 #include <QTableView>
 #include <QTest>
 
-#include "kanafinder/clsgojuren.h"
 #include "calldesk/datebox.h"
 #include "calldesk/frmcti.h"
-#include "lists/frmtyakusinlist.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/handover.h"
-#include "masters/hint.h"
 #include "core/lookups.h"
-#include "lists/report/output.h"
 #include "core/pagedtablemodel.h"
-#include "lists/report/preview.h"
-#include "lists/rpttyakusin.h"
-#include "ui/screens.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
-#include "controls/button/vxcmdbtn.h"
+#include "kanafinder/clsgojuren.h"
+#include "lists/frmtyakusinlist.h"
+#include "lists/report/output.h"
+#include "lists/report/preview.h"
+#include "lists/rpttyakusin.h"
+#include "masters/hint.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 using desk::FrmTyakusinList;
 

@@ -6,18 +6,18 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "controls/button/vxcmdbtn.h"
+#include "core/pagedtablemodel.h"
+#include "core/startup.h"
+#include "core/tests/testfiles.h"
 #include "exchange/customerimport.h"
+#include "exchange/textcodec.h"
 #include "lists/dlgcustomerimport.h"
 #include "lists/dlgexport.h"
 #include "lists/frmkokyakulist.h"
 #include "lists/frmtyakusinlist.h"
-#include "core/pagedtablemodel.h"
 #include "ui/platform.h"
 #include "ui/showmsg.h"
-#include "core/startup.h"
-#include "core/tests/testfiles.h"
-#include "exchange/textcodec.h"
-#include "controls/button/vxcmdbtn.h"
 
 namespace {
 
@@ -84,15 +84,17 @@ void TstListExchange::importWithAMergedDuplicate() {
     Fixture f;
     desk::FrmKokyakuList list;
     const QString csv = f.write(
-        "手書き.csv", exchange::toCp932(QStringLiteral("名称,ふりがな,郵便番号,住所1,電話番号1,電話番号2\r\n"
-                                                     "㈱丸一～,まるいち,060-0001,札幌市,011-222-3333,\r\n"
-                                                     "山田 太郎,やまだ,,,03-1111-2222,090-1234-5678\r\n")));
+        "手書き.csv",
+        exchange::toCp932(QStringLiteral("名称,ふりがな,郵便番号,住所1,電話番号1,電話番号2\r\n"
+                                         "㈱丸一～,まるいち,060-0001,札幌市,011-222-3333,\r\n"
+                                         "山田 太郎,やまだ,,,03-1111-2222,090-1234-5678\r\n")));
     ui::FileDialogs::script({csv});
     ui::MessageBoxes::script({true, true});
     Fixture::click(&list, "cmd取込");
     auto* dlg = list.findChild<desk::DlgCustomerImport*>();
     QVERIFY(dlg);
-    QCOMPARE(dlg->findChild<QComboBox*>("cmb文字コード")->currentText(), QStringLiteral("Shift_JIS"));
+    QCOMPARE(dlg->findChild<QComboBox*>("cmb文字コード")->currentText(),
+             QStringLiteral("Shift_JIS"));
     QCOMPARE(dlg->preview().rows.size(), 2);
     QCOMPARE(dlg->preview().numberDuplicates(), 1);
     auto* numbers = dlg->findChild<QComboBox*>("cmb番号重複");
@@ -101,9 +103,12 @@ void TstListExchange::importWithAMergedDuplicate() {
     const auto asked = ui::MessageBoxes::asked();
     QCOMPARE(asked.size(), 2);
     QVERIFY2(asked[1].text.contains("追加 1 件、統合 1 件"), qPrintable(asked[1].text));
-    QCOMPARE(core::dataDb()->scalar("select 郵便番号 from 顧客マスタ where 名称 = '㈱丸一～'").toString(),
+    QCOMPARE(core::dataDb()
+                 ->scalar("select 郵便番号 from 顧客マスタ where 名称 = '㈱丸一～'")
+                 .toString(),
              QStringLiteral("0600001"));
-    QCOMPARE(core::dataDb()->scalar("select code from 顧客マスタ where 名称 = '㈱丸一～'").toInt(), 3);
+    QCOMPARE(core::dataDb()->scalar("select code from 顧客マスタ where 名称 = '㈱丸一～'").toInt(),
+             3);
     QCOMPARE(core::dataDb()->scalar("select count(*) from 電話番号 where code = 1").toInt(), 2);
     QCOMPARE(core::dataDb()->scalar("select count(*) from 顧客マスタ").toInt(), 3);
     // The list shows the new customer at once.
@@ -146,8 +151,9 @@ void TstListExchange::exportTickedOrAllCustomers() {
         QVERIFY(bytes.startsWith("PK")); // read back in the exchange tests
         return;
     }
-    const QString text = format == desk::DlgExport::CsvSjis ? exchange::fromCp932(bytes)
-                                                          : exchange::decode(bytes, exchange::guessEncoding(bytes));
+    const QString text = format == desk::DlgExport::CsvSjis
+                             ? exchange::fromCp932(bytes)
+                             : exchange::decode(bytes, exchange::guessEncoding(bytes));
     QCOMPARE(text.contains(QStringLiteral("川上")), true);
     QCOMPARE(text.contains(QStringLiteral("山田商店")), !tickOne);
     if (format != desk::DlgExport::VCard) {
@@ -169,7 +175,8 @@ void TstListExchange::exportCallsOfTheSearch() {
     const QString path = f.out.filePath("calls.csv");
     ui::FileDialogs::script({path});
     Fixture::click(dlg, "cmd出力実行");
-    const QList<QStringList> rows = exchange::parseCsv(exchange::decode(Fixture::read(path), exchange::Encoding::Utf8Bom));
+    const QList<QStringList> rows =
+        exchange::parseCsv(exchange::decode(Fixture::read(path), exchange::Encoding::Utf8Bom));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1].value(0), QStringLiteral("2026/12/02 11:00:00"));
     QCOMPARE(rows[1].value(1), QStringLiteral("0120000000"));

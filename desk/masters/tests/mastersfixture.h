@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QTest>
 
-#include "masters/hint.h"
 #include "core/lookups.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
+#include "masters/hint.h"
+#include "ui/showmsg.h"
 
 struct MastersFixture {
     TestFiles files;

@@ -4,15 +4,15 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "masters/codegrid.h"
-#include "ui/fkeyrow.h"
-#include "masters/frmcodemaster.h"
 #include "calldesk/frmcti.h"
-#include "ui/frmmainmenu.h"
-#include "masters/tests/mastersfixture.h"
-#include "core/messages.h"
-#include "ui/screens.h"
 #include "controls/button/vxcmdbtn.h"
+#include "core/messages.h"
+#include "masters/codegrid.h"
+#include "masters/frmcodemaster.h"
+#include "masters/tests/mastersfixture.h"
+#include "ui/fkeyrow.h"
+#include "ui/frmmainmenu.h"
+#include "ui/screens.h"
 
 using masters::ColCheck;
 using masters::ColCnt;
@@ -209,7 +209,8 @@ private slots:
     // keeps those changes; a save of a row the other desk changed since it
     // was read is refused, says so and shows the kind as stored.
     void anotherDesksChangesAreKept() {
-        FrmCodeMaster& s = open([](core::db::Database& data) { storeName(data, "担当", "05", "佐藤"); });
+        FrmCodeMaster& s =
+            open([](core::db::Database& data) { storeName(data, "担当", "05", "佐藤"); });
         auto other = f_->files.data();
         storeName(*other, "担当", "06", "鈴木");
         storeName(*other, "担当", "05", "佐藤次郎");

@@ -2,8 +2,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "masters/tests/mastersfixture.h"
 #include "controls/button/vxcmdbtn.h"
+#include "masters/tests/mastersfixture.h"
 
 using masters::Hint;
 

@@ -3,9 +3,9 @@
 // can cut (every connection dropped, new ones refused) and restore on the
 // same port: the server "unreachable" without stopping it for the others.
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QPointer>
 #include <vector>
 
 class TcpProxy : public QObject {
@@ -17,15 +17,9 @@ public:
                 auto* out = new QTcpSocket(this);
                 in->setParent(this);
                 pairs_.push_back({in, out});
-                connect(in, &QTcpSocket::readyRead, out, [in, out] {
-                    out->write(in->readAll());
-                });
-                connect(out, &QTcpSocket::readyRead, in, [in, out] {
-                    in->write(out->readAll());
-                });
-                connect(out, &QTcpSocket::connected, out, [in, out] {
-                    out->write(in->readAll());
-                });
+                connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                connect(out, &QTcpSocket::connected, out, [in, out] { out->write(in->readAll()); });
                 connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
                 connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
                 out->connectToHost(QHostAddress::LocalHost, target_);

@@ -14,8 +14,8 @@
 #include "core/db/listener.h"
 #include "core/office.h"
 #include "core/tests/pgtestdb.h"
-#include "office/tests/tcpproxy.h"
 #include "core/tests/testfiles.h"
+#include "office/tests/tcpproxy.h"
 
 #include <sqlite3.h>
 
@@ -49,7 +49,8 @@ struct SocatPair {
 // cidsim saw every acknowledgement.
 bool ring(const QString& device, const QStringList& callers) {
     QProcess sim;
-    sim.start(BIN_DIR "/cidsim", QStringList{"--adapter", "アロハPC1", "--device", device} + callers);
+    sim.start(BIN_DIR "/cidsim",
+              QStringList{"--adapter", "アロハPC1", "--device", device} + callers);
     sim.waitForStarted();
     while (sim.state() != QProcess::NotRunning) {
         sim.waitForFinished(20);
@@ -75,14 +76,11 @@ struct Service {
         proc.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&proc, &QProcess::readyReadStandardError,
                          [this] { err += QString::fromLocal8Bit(proc.readAllStandardError()); });
-        proc.start(BIN_DIR "/ctiline",
-                   QStringList{"--data", dataDir, "--heartbeat", "1", "--max-pause", "2",
-                               "--host", "受付PC"} +
-                       more);
+        proc.start(BIN_DIR "/ctiline", QStringList{"--data", dataDir, "--heartbeat", "1",
+                                                   "--max-pause", "2", "--host", "受付PC"} +
+                                           more);
         (void)QTest::qWaitFor(
-            [this] {
-                return err.contains("listening on") || proc.state() == QProcess::NotRunning;
-            },
+            [this] { return err.contains("listening on") || proc.state() == QProcess::NotRunning; },
             15000);
         return err.contains("listening on");
     }
@@ -161,8 +159,7 @@ private slots:
         help.setProcessEnvironment(env);
         help.start(BIN_DIR "/ctiline", {"--help"});
         QVERIFY(help.waitForFinished(10000));
-        const QString text =
-            QString::fromLocal8Bit(help.readAllStandardOutput()).simplified();
+        const QString text = QString::fromLocal8Bit(help.readAllStandardOutput()).simplified();
         QVERIFY2(!text.contains("beside the program"), qPrintable(text));
         const QRegularExpression said("default: the desk's, here (\\S+)\\)");
         const QRegularExpressionMatch m = said.match(text);
@@ -222,7 +219,8 @@ private slots:
             }
         }
         QCOMPARE(data->scalar("select count(*) from 着信履歴").toInt(), 3);
-        QCOMPARE(data->scalar("select code from 着信履歴 where 電話番号 = '0312345678'").toInt(), 12);
+        QCOMPARE(data->scalar("select code from 着信履歴 where 電話番号 = '0312345678'").toInt(),
+                 12);
         QTRY_VERIFY(data->scalar("select 最終確認 from 回線サービス where ホスト名 = '受付PC'")
                         .toDateTime()
                         .secsTo(QDateTime::currentDateTime()) < 5);
@@ -277,8 +275,8 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 20, 20000);
         QStringList logged;
-        for (auto rs = data->openRecordset("select 電話番号 from 着信履歴 order by 日付"); !rs.eof();
-             rs.moveNext()) {
+        for (auto rs = data->openRecordset("select 電話番号 from 着信履歴 order by 日付");
+             !rs.eof(); rs.moveNext()) {
             logged << rs.field("電話番号").toString();
         }
         QCOMPARE(logged, rung);
@@ -306,8 +304,8 @@ private slots:
         auto data = files.data();
         QTRY_COMPARE_WITH_TIMEOUT(data->scalar("select count(*) from 着信履歴").toInt(), 3, 5000);
         QStringList logged;
-        for (auto rs = data->openRecordset("select 電話番号 from 着信履歴 order by 日付"); !rs.eof();
-             rs.moveNext()) {
+        for (auto rs = data->openRecordset("select 電話番号 from 着信履歴 order by 日付");
+             !rs.eof(); rs.moveNext()) {
             logged << rs.field("電話番号").toString();
         }
         QCOMPARE(logged, callers);
@@ -352,10 +350,10 @@ private slots:
         QVERIFY(pair.start());
         writeFile(files.paths.dataDir + "ports.conf", "1=" + pair.line + "\n");
         auto data = direct(files);
-        QVERIFY2(data->executeNative(
-                     "CREATE FUNCTION refuse_call() RETURNS trigger LANGUAGE plpgsql AS "
-                     "'BEGIN RAISE EXCEPTION ''no calls now''; END'"),
-                 qPrintable(data->lastError()));
+        QVERIFY2(
+            data->executeNative("CREATE FUNCTION refuse_call() RETURNS trigger LANGUAGE plpgsql AS "
+                                "'BEGIN RAISE EXCEPTION ''no calls now''; END'"),
+            qPrintable(data->lastError()));
         QVERIFY2(data->executeNative("CREATE TRIGGER refuse_call BEFORE INSERT ON 着信履歴 "
                                      "FOR EACH ROW EXECUTE FUNCTION refuse_call()"),
                  qPrintable(data->lastError()));

@@ -9,9 +9,9 @@
 #include "core/db/database.h"
 #include "core/lookups.h"
 #include "core/schema.h"
-#include "office/officetool.h"
 #include "core/tests/pgtestdb.h"
 #include "core/tests/testfiles.h"
+#include "office/officetool.h"
 
 using core::db::Database;
 
@@ -20,10 +20,14 @@ namespace {
 const QString kShipped = QStringLiteral(SHIPPED_DATA_DIR);
 
 void addCustomers(Database& data) {
-    QVERIFY(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (1, 'オブライエン', 'おぶらいえん')"));
-    QVERIFY(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (2, 'O''Brien', 'おぶ')"));
-    QVERIFY(data.execute("insert into 電話番号 (code, no, 名称, 電話番号) values (2, 1, 'O''Brien', '0312345678')"));
-    QVERIFY(data.execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values (#2026/12/01 09:00:00#, 2, 'O''Brien', '0312345678', True)"));
+    QVERIFY(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (1, 'オブライエン', "
+                         "'おぶらいえん')"));
+    QVERIFY(data.execute(
+        "insert into 顧客マスタ (code, 名称, ふりがな) values (2, 'O''Brien', 'おぶ')"));
+    QVERIFY(data.execute(
+        "insert into 電話番号 (code, no, 名称, 電話番号) values (2, 1, 'O''Brien', '0312345678')"));
+    QVERIFY(data.execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 済) values "
+                         "(#2026/12/01 09:00:00#, 2, 'O''Brien', '0312345678', True)"));
 }
 
 } // namespace
@@ -53,11 +57,13 @@ private slots:
 
         o = office::check(pg.uri());
         QVERIFY2(o.ok, qPrintable(o.error));
-        QVERIFY(o.report.contains(QStringLiteral("スキーマのバージョン: ") + core::schema::kVersion));
+        QVERIFY(
+            o.report.contains(QStringLiteral("スキーマのバージョン: ") + core::schema::kVersion));
         QVERIFY(o.report.contains(QStringLiteral("顧客マスタ: 2 件")));
         QVERIFY(o.report.contains(QStringLiteral("jpfold: このプログラムと一致")));
         // What init installed reads as this version's: nothing to replace.
-        QVERIFY2(!o.report.join('\n').contains(QStringLiteral("関数を")), qPrintable(o.report.join('\n')));
+        QVERIFY2(!o.report.join('\n').contains(QStringLiteral("関数を")),
+                 qPrintable(o.report.join('\n')));
 
         QTemporaryDir out;
         const QString file = out.filePath("backup.mdb");
@@ -116,10 +122,12 @@ private slots:
     void exportWhereNoFileCanBe_data() {
         QTest::addColumn<QString>("file"); // under a fresh folder
         QTest::addColumn<QString>("why");
-        QTest::newRow("folder not there") << "nowhere/backup.mdb" << "nowhere がありません";
-        QTest::newRow("two folders not there") << "a/b/backup.mdb" << "a/b がありません";
-        QTest::newRow("a file where the folder should be")
-            << "plain.txt/backup.mdb" << "plain.txt がありません";
+        QTest::newRow("folder not there") << "nowhere/backup.mdb"
+                                          << "nowhere がありません";
+        QTest::newRow("two folders not there") << "a/b/backup.mdb"
+                                               << "a/b がありません";
+        QTest::newRow("a file where the folder should be") << "plain.txt/backup.mdb"
+                                                           << "plain.txt がありません";
     }
     void exportWhereNoFileCanBe() {
         QFETCH(QString, file);

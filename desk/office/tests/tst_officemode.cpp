@@ -6,15 +6,15 @@
 #include <QTest>
 
 #include "core/db/database.h"
+#include "core/db/transfer.h"
 #include "core/lookups.h"
-#include "core/schema.h"
 #include "core/office.h"
-#include "office/officetool.h"
-#include "core/tests/pgtestdb.h"
+#include "core/schema.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "core/tests/pgtestdb.h"
 #include "core/tests/testfiles.h"
-#include "core/db/transfer.h"
+#include "office/officetool.h"
 
 using core::db::Database;
 
@@ -54,15 +54,21 @@ private slots:
         QVERIFY(core::office::currentMode().office);
         QVERIFY(core::office::currentMode().server.contains("127.0.0.1"));
         // The settings row came through the upgrade on the server.
-        QCOMPARE(core::dataDb()->scalar("select Version from 自社情報").toString(), core::schema::kVersion);
+        QCOMPARE(core::dataDb()->scalar("select Version from 自社情報").toString(),
+                 core::schema::kVersion);
 
         Database& data = *core::dataDb();
-        QVERIFY2(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (7, 'ｶﾌﾞｼｷｶﾞｲｼｬ', 'かぶしきがいしゃ')"),
+        QVERIFY2(data.execute("insert into 顧客マスタ (code, 名称, ふりがな) values (7, "
+                              "'ｶﾌﾞｼｷｶﾞｲｼｬ', 'かぶしきがいしゃ')"),
                  qPrintable(data.lastError()));
-        QVERIFY2(data.execute("insert into 電話番号 (code, no, 名称, 電話番号) values (7, 1, 'ｶﾌﾞｼｷｶﾞｲｼｬ', '0451112222')"), qPrintable(data.lastError()));
+        QVERIFY2(data.execute("insert into 電話番号 (code, no, 名称, 電話番号) values (7, 1, "
+                              "'ｶﾌﾞｼｷｶﾞｲｼｬ', '0451112222')"),
+                 qPrintable(data.lastError()));
         // Folded lookups, like and ordering as on the files.
-        QCOMPARE(data.scalar("select code from 顧客マスタ where 名称 = 'かぶしきがいしゃ'").toInt(), 7);
-        QCOMPARE(data.scalar("select count(*) from 顧客マスタ where ふりがな like 'ｶﾌﾞ*'").toInt(), 1);
+        QCOMPARE(data.scalar("select code from 顧客マスタ where 名称 = 'かぶしきがいしゃ'").toInt(),
+                 7);
+        QCOMPARE(data.scalar("select count(*) from 顧客マスタ where ふりがな like 'ｶﾌﾞ*'").toInt(),
+                 1);
         QCOMPARE(data.scalar("select count(*) from コードマスタ where kcode = '用件1'").toInt(),
                  data.scalar("select count(*) from コードマスタ where kcode = '用件１'").toInt());
         // The desk's work schema copies from the data database by its path.
@@ -114,9 +120,9 @@ private slots:
         QVERIFY2(data.execute("insert into 回線サービス (ホスト名, 最終確認) values ('受付PC', "
                               "#2026/12/13 08:00:00#)"),
                  qPrintable(data.lastError()));
-        QCOMPARE(data.scalar("select ホスト名 from 回線サービス where ホスト名 = '受付ＰＣ'")
-                     .toString(),
-                 QString("受付PC")); // folded as every text on the server
+        QCOMPARE(
+            data.scalar("select ホスト名 from 回線サービス where ホスト名 = '受付ＰＣ'").toString(),
+            QString("受付PC")); // folded as every text on the server
     }
 
     // Reading a data file into the server replaces its business data whole,
@@ -168,11 +174,13 @@ private slots:
         QUrl u(qEnvironmentVariable("RBCTI_TEST_PG"));
         u.setUserName("nobody_here");
         QTest::newRow("wrong credentials") << "server=" + u.toString() << "nobody_here";
-        QTest::newRow("a password in the file")
-            << "server=host=127.0.0.1 password=secret" << "パスワード";
-        QTest::newRow("no server line") << "# nothing" << "server=";
+        QTest::newRow("a password in the file") << "server=host=127.0.0.1 password=secret"
+                                                << "パスワード";
+        QTest::newRow("no server line") << "# nothing"
+                                        << "server=";
         QTest::newRow("a database of another program")
-            << "server=" + qEnvironmentVariable("RBCTI_TEST_PG") << "このシステムのものではありません";
+            << "server=" + qEnvironmentVariable("RBCTI_TEST_PG")
+            << "このシステムのものではありません";
     }
     void startUpRefusals() {
         QFETCH(QString, conf);

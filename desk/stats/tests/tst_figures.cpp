@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "core/db/database.h"
+#include "core/tests/testfiles.h"
 #include "stats/figures.h"
 #include "stats/rpttokei.h"
-#include "core/tests/testfiles.h"
 
 using stats::Conditions;
 using stats::Figures;
@@ -69,8 +69,10 @@ QString cells(const Figures& f) {
     for (int d = 0; d < 7; ++d) {
         for (int h = 0; h < 24; ++h) {
             if (f.weekHour[d][h]) {
-                out << QStringLiteral("%1%2=%3").arg(stats::weekdayName(d)).arg(h).arg(
-                    f.weekHour[d][h]);
+                out << QStringLiteral("%1%2=%3")
+                           .arg(stats::weekdayName(d))
+                           .arg(h)
+                           .arg(f.weekHour[d][h]);
             }
         }
     }
@@ -129,56 +131,90 @@ private slots:
             << period(QDate(2019, 4, 29), QDate(2019, 5, 2)) << "西暦" << 4
             << "04/29:1/1 04/30:1/0 05/01:3/1 05/02:2/1"
             << "月10=1 火23=1 水0=2 水10=1 木9=2"
-            << "3/1/2/1" << "A社=2 B商店=1" << "山田=3 未入力=2 鈴木=2" << "見積=3 未入力=2 苦情=2"
+            << "3/1/2/1"
+            << "A社=2 B商店=1"
+            << "山田=3 未入力=2 鈴木=2"
+            << "見積=3 未入力=2 苦情=2"
             << "未入力=6 至急=1";
         // Four months: weeks from Monday 04/01; 05/31 and 06/01 share a week.
         QTest::newRow("weeks over month ends")
             << period(QDate(2019, 4, 1), QDate(2019, 7, 31)) << "西暦" << 18
             << "04/22～:1/1 04/29～:7/3 05/27～:2/1"
             << "日23=1 月10=1 火23=1 水0=2 水10=1 木9=2 金23=1 土0=1"
-            << "5/1/2/2" << "A社=4 B商店=2" << "山田=5 鈴木=3 未入力=2"
-            << "見積=5 未入力=3 苦情=2" << "未入力=9 至急=1";
+            << "5/1/2/2"
+            << "A社=4 B商店=2"
+            << "山田=5 鈴木=3 未入力=2"
+            << "見積=5 未入力=3 苦情=2"
+            << "未入力=9 至急=1";
         // Two years in months, named in the era of each month's first day.
         // A registered customer's call from a public telephone counts as public.
         QTest::newRow("months in era years")
             << period(QDate(2019, 1, 1), QDate(2020, 12, 31)) << "和暦" << 24
             << "H31/04:3/2 R01/05:6/3 R01/06:1/0"
             << "日23=1 月10=1 火23=1 水0=2 水10=1 木9=2 金23=1 土0=1"
-            << "5/1/2/2" << "A社=4 B商店=2" << "山田=5 鈴木=3 未入力=2"
-            << "見積=5 未入力=3 苦情=2" << "未入力=9 至急=1";
+            << "5/1/2/2"
+            << "A社=4 B商店=2"
+            << "山田=5 鈴木=3 未入力=2"
+            << "見積=5 未入力=3 苦情=2"
+            << "未入力=9 至急=1";
         // No dates: the first call's day to the last one's, every day a bar.
         QTest::newRow("whole log") << Conditions{} << "西暦" << 35
                                    << "04/28:1/1 04/29:1/1 04/30:1/0 05/01:3/1 05/02:2/1 "
                                       "05/31:1/1 06/01:1/0"
                                    << "日23=1 月10=1 火23=1 水0=2 水10=1 木9=2 金23=1 土0=1"
-                                   << "5/1/2/2" << "A社=4 B商店=2" << "山田=5 鈴木=3 未入力=2"
-                                   << "見積=5 未入力=3 苦情=2" << "未入力=9 至急=1";
+                                   << "5/1/2/2"
+                                   << "A社=4 B商店=2"
+                                   << "山田=5 鈴木=3 未入力=2"
+                                   << "見積=5 未入力=3 苦情=2"
+                                   << "未入力=9 至急=1";
         Conditions staff = period(QDate(2019, 4, 29), QDate(2019, 5, 2));
         staff.staff = "山田";
         QTest::newRow("one member of staff")
-            << staff << "西暦" << 4 << "04/29:1/1 04/30:1/0 05/02:1/0" << "月10=1 火23=1 木9=1"
-            << "2/1/0/0" << "A社=2" << "山田=3" << "見積=2 苦情=1" << "未入力=2 至急=1";
+            << staff << "西暦" << 4 << "04/29:1/1 04/30:1/0 05/02:1/0"
+            << "月10=1 火23=1 木9=1"
+            << "2/1/0/0"
+            << "A社=2"
+            << "山田=3"
+            << "見積=2 苦情=1"
+            << "未入力=2 至急=1";
         Conditions none = staff;
         none.staff = "なし";
         QTest::newRow("staff なし narrows nothing")
             << none << "西暦" << 4 << "04/29:1/1 04/30:1/0 05/01:3/1 05/02:2/1"
             << "月10=1 火23=1 水0=2 水10=1 木9=2"
-            << "3/1/2/1" << "A社=2 B商店=1" << "山田=3 未入力=2 鈴木=2" << "見積=3 未入力=2 苦情=2"
+            << "3/1/2/1"
+            << "A社=2 B商店=1"
+            << "山田=3 未入力=2 鈴木=2"
+            << "見積=3 未入力=2 苦情=2"
             << "未入力=6 至急=1";
         Conditions customer;
         customer.customer = "ａ社"; // compared as the call list does: width folded
         QTest::newRow("one customer, whole log")
             << customer << "西暦" << 35 << "04/28:1/1 04/29:1/1 04/30:1/0 06/01:1/0"
-            << "日23=1 月10=1 火23=1 土0=1" << "3/0/0/1" << "A社=4" << "山田=4"
-            << "見積=3 未入力=1" << "未入力=3 至急=1";
+            << "日23=1 月10=1 火23=1 土0=1"
+            << "3/0/0/1"
+            << "A社=4"
+            << "山田=4"
+            << "見積=3 未入力=1"
+            << "未入力=3 至急=1";
         Conditions purpose;
         purpose.purpose1 = "見積";
         purpose.purpose2 = "至急";
-        QTest::newRow("both purposes") << purpose << "西暦" << 1 << "04/29:1/1" << "月10=1"
-                                       << "1/0/0/0" << "A社=1" << "山田=1" << "見積=1" << "至急=1";
+        QTest::newRow("both purposes") << purpose << "西暦" << 1 << "04/29:1/1"
+                                       << "月10=1"
+                                       << "1/0/0/0"
+                                       << "A社=1"
+                                       << "山田=1"
+                                       << "見積=1"
+                                       << "至急=1";
         QTest::newRow("nothing found")
-            << period(QDate(2020, 1, 1), QDate(2020, 1, 3)) << "西暦" << 3 << "" << ""
-            << "0/0/0/0" << "" << "" << "" << "";
+            << period(QDate(2020, 1, 1), QDate(2020, 1, 3)) << "西暦" << 3 << ""
+            << ""
+            << "0/0/0/0"
+            << ""
+            << ""
+            << ""
+            << "";
     }
     void figures() {
         QFETCH(Conditions, conditions);
@@ -211,7 +247,8 @@ private slots:
             for (int i = 0; i < c; ++i) {
                 QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号) values "
                                       "(?, ?, ?, '0311112222')",
-                                      {at(2026, 12, 1, 9, c, i), c, QStringLiteral("顧客%1").arg(c, 2, 10, QChar('0'))}));
+                                      {at(2026, 12, 1, 9, c, i), c,
+                                       QStringLiteral("顧客%1").arg(c, 2, 10, QChar('0'))}));
             }
         }
         Figures f;
@@ -251,8 +288,8 @@ private slots:
     void foldedSpellingsCountAsOne() {
         TestFiles files;
         auto data = files.data();
-        const QList<QVariantList> calls = {{"ABC", "ヤマダ"}, {"ａｂｃ", "ﾔﾏﾀﾞ"}, {"ａｂｃ", "やまだ"},
-                                           {"abd", "ヤマダ"}};
+        const QList<QVariantList> calls = {
+            {"ABC", "ヤマダ"}, {"ａｂｃ", "ﾔﾏﾀﾞ"}, {"ａｂｃ", "やまだ"}, {"abd", "ヤマダ"}};
         int i = 0;
         for (const QVariantList& c : calls) {
             QVERIFY(data->execute("insert into 着信履歴 (日付, code, 名称, 電話番号, 用件1, 担当) "
@@ -272,8 +309,12 @@ private slots:
         QTest::addColumn<QString>("nengo");
         QTest::addColumn<QString>("firstBar");
         QTest::addColumn<QString>("yearOn");
-        QTest::newRow("western") << "西暦" << "23/01/01～" << "24/01/01～";
-        QTest::newRow("era") << "和暦" << "R05/01/01～" << "R06/01/01～";
+        QTest::newRow("western") << "西暦"
+                                 << "23/01/01～"
+                                 << "24/01/01～";
+        QTest::newRow("era") << "和暦"
+                             << "R05/01/01～"
+                             << "R06/01/01～";
     }
     void weekLabelsDifferAcrossYears() {
         QFETCH(QString, nengo);
@@ -317,7 +358,8 @@ private slots:
             const QByteArray name = line.toUtf8();
             QTest::newRow(name + ", nothing entered leads")
                 << line << QStringList{none, "見積", "修理"} << "見積（3件）";
-            QTest::newRow(name + ", entered leads") << line << QStringList{"見積", none} << "見積（5件）";
+            QTest::newRow(name + ", entered leads")
+                << line << QStringList{"見積", none} << "見積（5件）";
             QTest::newRow(name + ", only nothing entered") << line << QStringList{none} << "-";
             QTest::newRow(name + ", no calls") << line << QStringList{} << "-";
         }
@@ -343,7 +385,6 @@ private slots:
         QCOMPARE(got, shown);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestFigures)
 #include "tst_figures.moc"

@@ -14,29 +14,29 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QProcess>
-#include <QScatterSeries>
 #include <QRegularExpression>
+#include <QScatterSeries>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 
-#include "stats/charts.h"
 #include "calldesk/datebox.h"
-#include "ui/fkeyrow.h"
-#include "ui/frmmainmenu.h"
-#include "stats/frmtokei.h"
-#include "lists/frmtyakusinlist.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/lookups.h"
-#include "lists/report/output.h"
-#include "lists/report/preview.h"
-#include "ui/screens.h"
 #include "core/settings.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
 #include "core/upgrade.h"
-#include "controls/button/vxcmdbtn.h"
+#include "lists/frmtyakusinlist.h"
+#include "lists/report/output.h"
+#include "lists/report/preview.h"
+#include "stats/charts.h"
+#include "stats/frmtokei.h"
+#include "ui/fkeyrow.h"
+#include "ui/frmmainmenu.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 using stats::ChartId;
 using stats::FrmTokei;
@@ -185,7 +185,8 @@ private slots:
             view->grab();
             QStringList labels;
             for (QGraphicsItem* item : view->scene()->items()) {
-                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                    text && text->isVisible()) {
                     labels << text->toPlainText();
                 }
             }
@@ -260,7 +261,8 @@ private slots:
         auto* row = fx.screen->findChild<ui::FunctionKeyRow*>();
         QVERIFY(row);
         QCOMPARE(row->text(), "F1 戻る  F2 メイン  F5 読込  F7 印刷  F9 クリア  ESC 閉じる");
-        for (const char* name : {"cmb顧客名", "dt開始", "dt終了", "cmb担当", "cmb用件1", "cmb用件2"}) {
+        for (const char* name :
+             {"cmb顧客名", "dt開始", "dt終了", "cmb担当", "cmb用件1", "cmb用件2"}) {
             QVERIFY2(!fx.child<QWidget>(QString::fromUtf8(name))->accessibleName().isEmpty(), name);
         }
         QVERIFY(fx.screen->findChild<vx::VxCmdBtn*>("cmdHint"));
@@ -310,11 +312,15 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("western") << "西暦" << "2019年04月29日" << "2019年05月03日"
+        QTest::newRow("western") << "西暦"
+                                 << "2019年04月29日"
+                                 << "2019年05月03日"
                                  << "2019年05月10日";
         // As the call list prints them: the period with the era's initial,
         // the print date with its name.
-        QTest::newRow("era") << "和暦" << "H31年04月29日" << "R01年05月03日"
+        QTest::newRow("era") << "和暦"
+                             << "H31年04月29日"
+                             << "R01年05月03日"
                              << "令和01年05月10日";
     }
     void pdfHoldsItsPages() {
@@ -345,13 +351,15 @@ private slots:
                          QString("Page\\s*%1\\s*/\\s*%2").arg(i + 1).arg(pages.size()))),
                      qPrintable(p));
             if (i > 0) {
-                const QString title = stats::chartTitle(stats::kCharts[i - 1], fx.screen->figures());
+                const QString title =
+                    stats::chartTitle(stats::kCharts[i - 1], fx.screen->figures());
                 QVERIFY2(p.contains(title), qPrintable(p));
             }
         }
         // In the PDF itself a chart page carries its drawing, the summary none.
         QProcess render;
-        render.start("pdftoppm", {"-r", "30", "-f", "1", "-l", "2", "-png", out, dir.filePath("p")});
+        render.start("pdftoppm",
+                     {"-r", "30", "-f", "1", "-l", "2", "-png", out, dir.filePath("p")});
         QVERIFY(render.waitForFinished(30000));
         QCOMPARE(colouredPixels(QImage(dir.filePath("p-1.png"))), 0);
         QVERIFY(colouredPixels(QImage(dir.filePath("p-2.png"))) > 100);

@@ -4,16 +4,16 @@
 #include <QLabel>
 #include <QTest>
 
-#include "ui/deskapp.h"
-#include "ui/frmmainmenu.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/lookups.h"
-#include "ui/platform.h"
 #include "core/schema.h"
-#include "ui/screens.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/deskapp.h"
+#include "ui/frmmainmenu.h"
+#include "ui/platform.h"
+#include "ui/screens.h"
+#include "ui/showmsg.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override {
-        auto* data = core::dataDb();
+        auto* dataFile = core::dataDb();
         auto* work = core::workDb();
         const bool written =
-            data && work &&
-            data->execute(
+            dataFile && work &&
+            dataFile->execute(
                 "insert into 着信履歴 (日付, code, 名称) values (?, 0, ?)",
                 {QDateTime(QDate(2026, 12, 11), QTime(9, 0, log_->size())), objectName()}) &&
             work->execute("delete * from w着信表示");

@@ -7,8 +7,8 @@
 
 #include "care/backup/backupcommand.h"
 #include "care/backup/backupset.h"
-#include "core/datadirlock.h"
 #include "care/lzh/lzharchive.h"
+#include "core/datadirlock.h"
 #include "core/tests/testfiles.h"
 
 namespace {
@@ -201,14 +201,15 @@ private slots:
             err.clear();
             QTextStream o(&out);
             QTextStream e(&err);
-            return care::runBackupCommand(args + QStringList{"--data", files->paths.dataDir}, "/nowhere",
-                                          home.path(), o, e);
+            return care::runBackupCommand(args + QStringList{"--data", files->paths.dataDir},
+                                          "/nowhere", home.path(), o, e);
         };
         QCOMPARE(runIn({"save"}), 2);
         QVERIFY2(err.contains("backup="), qPrintable(err));
         QVERIFY(filesIn(target.path()).isEmpty());
 
-        const QString conf = home.filePath(".config/" DESK_PACKAGE_NAME "/" DESK_PACKAGE_NAME ".conf");
+        const QString conf =
+            home.filePath(".config/" DESK_PACKAGE_NAME "/" DESK_PACKAGE_NAME ".conf");
         QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
         writeFile(conf, "# nightly\ndata=/elsewhere\n");
         QCOMPARE(runIn({"verify"}), 2);

@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -132,9 +132,8 @@ private slots:
         QFETCH(bool, found);
         QTemporaryDir data;
         QTemporaryDir floppy;
-        const QString folder = configured.startsWith("floppy")
-                                   ? floppy.path() + configured.mid(6)
-                                   : configured;
+        const QString folder =
+            configured.startsWith("floppy") ? floppy.path() + configured.mid(6) : configured;
         writeFile(data.filePath("drives.conf"), "A=" + folder.toUtf8() + "\n");
         const QString canonical = QFileInfo(floppy.path()).canonicalFilePath();
         auto saved = care::deviceOf();

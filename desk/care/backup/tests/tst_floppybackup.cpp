@@ -5,9 +5,9 @@
 
 #include "care/backup/backupset.h"
 #include "care/backup/floppybackup.h"
-#include "ui/showmsg.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
+#include "ui/showmsg.h"
 
 using ui::MessageBoxes;
 

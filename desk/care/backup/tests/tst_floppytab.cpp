@@ -6,10 +6,10 @@
 
 #include "care/backup/floppydrive.h"
 #include "care/frmhosyu.h"
-#include "ui/showmsg.h"
+#include "controls/button/vxcmdbtn.h"
 #include "core/startup.h"
 #include "core/tests/testfiles.h"
-#include "controls/button/vxcmdbtn.h"
+#include "ui/showmsg.h"
 
 // The maintenance screen's floppy rows, with drive A a folder named in
 // drives.conf that counts once a disk is mounted on it: a backup from the
@@ -46,7 +46,8 @@ private slots:
             for (const auto& a : ui::MessageBoxes::asked()) {
                 asked << a.text;
             }
-            QCOMPARE(asked.count("フロッピーディスクがセットされていません。確認してください。"), 1);
+            QCOMPARE(asked.count("フロッピーディスクがセットされていません。確認してください。"),
+                     1);
             QCOMPARE(asked.last(), "保存が終了しました。");
             QVERIFY(QFile::exists(floppy.filePath("Ctictl")));
             QVERIFY(QFile::exists(floppy.filePath("ctidata.lzh")));

@@ -1,8 +1,8 @@
 // The report layer: where items land on which page, and a PDF read back.
 
 #include <QDir>
-#include <QLabel>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -12,12 +12,12 @@
 #include <QTest>
 #include <optional>
 
+#include "controls/button/vxcmdbtn.h"
 #include "lists/report/layout.h"
 #include "lists/report/output.h"
-#include "ui/platform.h"
 #include "lists/report/preview.h"
+#include "ui/platform.h"
 #include "ui/showmsg.h"
-#include "controls/button/vxcmdbtn.h"
 
 using namespace report;
 
@@ -433,14 +433,15 @@ void TstReport::printsOnThePrintersPaper_data() {
     QTest::addColumn<QSize>("points");
     QTest::addColumn<int>("pages");
     // 45 rows: A4 holds 29 a page, Letter 27, A5 19.
-    QTest::newRow("printer's Letter") << false << int(QPageSize::Letter) << -1 << QSize(612, 792) << 2;
+    QTest::newRow("printer's Letter")
+        << false << int(QPageSize::Letter) << -1 << QSize(612, 792) << 2;
     QTest::newRow("printer's A5") << false << int(QPageSize::A5) << -1 << QSize(420, 595) << 3;
-    QTest::newRow("A5 picked in the dialog") << false << int(QPageSize::A4) << int(QPageSize::A5)
-                                             << QSize(420, 595) << 3;
-    QTest::newRow("A4 picked over Letter") << false << int(QPageSize::Letter) << int(QPageSize::A4)
-                                           << QSize(595, 842) << 2;
-    QTest::newRow("labels stay on A4") << true << int(QPageSize::Letter) << int(QPageSize::A5)
-                                       << QSize(595, 842) << 2;
+    QTest::newRow("A5 picked in the dialog")
+        << false << int(QPageSize::A4) << int(QPageSize::A5) << QSize(420, 595) << 3;
+    QTest::newRow("A4 picked over Letter")
+        << false << int(QPageSize::Letter) << int(QPageSize::A4) << QSize(595, 842) << 2;
+    QTest::newRow("labels stay on A4")
+        << true << int(QPageSize::Letter) << int(QPageSize::A5) << QSize(595, 842) << 2;
 }
 
 void TstReport::printsOnThePrintersPaper() {
@@ -491,8 +492,8 @@ void TstReport::printsOnThePrintersPaper() {
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))),
              qPrintable(info));
     // The last row prints, on the last page.
-    const QString last = run("pdftotext", {"-f", QString::number(pages), "-l",
-                                           QString::number(pages), path, "-"});
+    const QString last =
+        run("pdftotext", {"-f", QString::number(pages), "-l", QString::number(pages), path, "-"});
     QVERIFY2(last.contains("44"), qPrintable(last));
     // Without a printer the preview's paper is A4, and so is a PDF.
     if (QPrinterInfo::defaultPrinter().isNull()) {
@@ -503,8 +504,7 @@ void TstReport::printsOnThePrintersPaper() {
     QString error;
     QVERIFY(writePdf(onLetter, dir.filePath("saved.pdf"), &error));
     const QString saved = run("pdfinfo", {dir.filePath("saved.pdf")});
-    QVERIFY2(saved.contains(QRegularExpression("Page size:\\s+595 x 842 pts")),
-             qPrintable(saved));
+    QVERIFY2(saved.contains(QRegularExpression("Page size:\\s+595 x 842 pts")), qPrintable(saved));
 }
 
 QTEST_MAIN(TstReport)
