@@ -242,7 +242,8 @@ private slots:
     // open: its next read and save go to the file now in place (the old
     // handle is kept alive here, so reaching it shows as the old names).
     void aDataFileReadInMeanwhileIsTheOneReadAndSaved() {
-        FrmCodeMaster& s = open([](core::db::Database& data) { storeName(data, "担当", "05", "佐藤"); });
+        FrmCodeMaster& s =
+            open([](core::db::Database& data) { storeName(data, "担当", "05", "佐藤"); });
         TestFiles other;
         {
             auto data = other.data();
