@@ -48,6 +48,12 @@ public:
     // stays.
     Saved save(const QString& kind);
 
+    // Whether the table works on these databases: the data-care screens
+    // put another data file in place while a screen may keep its table.
+    bool isOver(const core::db::Database& work, const core::db::Database& data) const {
+        return &work_ == &work && &data_ == &data;
+    }
+
 private:
     // The kind's rows as they were read, by code.
     struct ShownRow {

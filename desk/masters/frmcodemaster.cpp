@@ -152,10 +152,19 @@ void FrmCodeMaster::FormInit() {
     if (!model_) {
         model_ = new CodeGridModel(workDb(), this);
         grid_->setModel(model_);
-        table_ = std::make_unique<CodeTable>(workDb(), dataDb());
     }
     cmb区分_->clear();
     cmb区分_->addItems(kinds());
+}
+
+CodeTable& FrmCodeMaster::table() {
+    // A data file read in on the maintenance screen replaces the data
+    // database while this screen stays open: a table kept over the closed
+    // one would read and write through a handle that is gone.
+    if (!table_ || !table_->isOver(workDb(), dataDb())) {
+        table_ = std::make_unique<CodeTable>(workDb(), dataDb());
+    }
+    return *table_;
 }
 
 QString FrmCodeMaster::kind() const {
@@ -163,7 +172,7 @@ QString FrmCodeMaster::kind() const {
 }
 
 void FrmCodeMaster::Clearコード明細() {
-    ui::reportFailure(table_->clear());
+    ui::reportFailure(table().clear());
     model_->refresh();
 }
 
@@ -175,7 +184,7 @@ void FrmCodeMaster::Readコードマスタ() {
         return;
     }
     int stored = 0;
-    ui::reportFailure(table_->read(k, &stored));
+    ui::reportFailure(table().read(k, &stored));
     model_->refresh();
     if (stored > 0) {
         grid_->setCurrentIndex(model_->index(0, ColName));
@@ -192,7 +201,7 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
             cmb区分_->setFocus();
             return false;
         }
-        if (!table_->anyNamed()) {
+        if (!table().anyNamed()) {
             return false;
         }
         if (!ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("確認"), k)) {
@@ -202,7 +211,7 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
     if (k.isEmpty()) {
         return false;
     }
-    const CodeTable::Saved saved = table_->save(k);
+    const CodeTable::Saved saved = table().save(k);
     if (saved.changed) {
         // Nothing was stored; the grid shows the kind as the other desk left it.
         ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"), k);
@@ -226,7 +235,7 @@ bool FrmCodeMaster::Entryコードマスタ(bool ask) {
 
 void FrmCodeMaster::Deleteコードマスタ() {
     grid_->commitPendingEdit();
-    const bool ticked = table_->anyTicked();
+    const bool ticked = table().anyTicked();
     if (model_->rowCount() > 0) {
         grid_->setCurrentIndex(model_->index(
             0, grid_->currentIndex().isValid() ? grid_->currentIndex().column() : ColName));
@@ -239,7 +248,7 @@ void FrmCodeMaster::Deleteコードマスタ() {
                      QStringLiteral("指定されたデータ"))) {
         return;
     }
-    if (ui::reportFailure(table_->clearTicked())) {
+    if (ui::reportFailure(table().clearTicked())) {
         return;
     }
     Entryコードマスタ(false);

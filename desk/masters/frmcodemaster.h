@@ -48,6 +48,8 @@ private:
     void readCommand();
     void clearCommand();
     void closeCommand();
+    // The table over the databases open now.
+    CodeTable& table();
     // The kind's rows as the grid read them: a save writes only the rows
     // the operator changed, and only while they are still as read.
     std::unique_ptr<CodeTable> table_;

@@ -239,6 +239,35 @@ private slots:
         QVERIFY(cell(1, "sname").isNull());
     }
 
+    // A data file read in on the maintenance screen while this screen stays
+    // open: its next read and save go to the file now in place (the old
+    // handle is kept alive here, so reaching it shows as the old names).
+    void aDataFileReadInMeanwhileIsTheOneReadAndSaved() {
+        FrmCodeMaster& s =
+            open([](core::db::Database& data) { storeName(data, "担当", "05", "佐藤"); });
+        TestFiles other;
+        {
+            auto data = other.data();
+            auto work = other.work();
+            core::createNewTable(*data, *work);
+            storeName(*data, "担当", "03", "高橋");
+        }
+        std::unique_ptr<core::db::Database> replaced = core::releaseDataDb();
+        core::installDataDb(other.data());
+        QVERIFY(core::dataDb());
+
+        chooseKind("担当");
+        QCOMPARE(cell(2, "sname").toString(), "高橋");
+        QVERIFY(cell(4, "sname").isNull());
+        setCell(0, ColName, "田中");
+        ui::MessageBoxes::script({true});
+        QVERIFY(s.Entryコードマスタ(true));
+        QCOMPARE(stored(*core::dataDb(), "担当").value("01").first.toString(), "田中");
+        QVERIFY(stored(*replaced, "担当").value("01").first.isNull());
+        // The other files' handle closed before they go.
+        core::installDataDb(std::move(replaced));
+    }
+
     void aNameIsCutToTheListsSize() {
         FrmCodeMaster& s = open();
         const QString longName = QString("長い名前").repeated(20); // 80 characters
