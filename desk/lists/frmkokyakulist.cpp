@@ -255,13 +255,7 @@ void FrmKokyakuList::MenuWithHandOver() {
 }
 
 void FrmKokyakuList::Back() {
-    if (!core::screenHistory().pop(objectName())) {
-        return;
-    }
-    if (ui::screens().openWindows().size() < 2) {
-        ui::screens().show(QStringLiteral("FrmCti"));
-    }
-    close();
+    backFromList(this);
 }
 
 // 取込: a CSV sheet or vCard file previewed, then stored; the list reads

@@ -376,13 +376,7 @@ void FrmTyakusinList::FindCustomer() {
 }
 
 void FrmTyakusinList::Back() {
-    if (!core::screenHistory().pop(objectName())) {
-        return;
-    }
-    if (ui::screens().openWindows().size() < 2) {
-        ui::screens().show(QStringLiteral("FrmCti"));
-    }
-    close();
+    backFromList(this);
 }
 
 void FrmTyakusinList::changeEvent(QEvent* e) {

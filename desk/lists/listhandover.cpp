@@ -26,4 +26,14 @@ void menuWithHandOver(QWidget* list, const std::function<QVariant(const QString&
     ui::Screens::showMainMenu();
 }
 
+void backFromList(QWidget* list) {
+    if (!core::screenHistory().pop(list->objectName())) {
+        return;
+    }
+    if (ui::screens().openWindows().size() < 2) {
+        ui::screens().show(QStringLiteral("FrmCti"));
+    }
+    list->close();
+}
+
 } // namespace desk

@@ -16,4 +16,8 @@ namespace desk {
 // the current row; a null value stands for no row or no such field.
 void menuWithHandOver(QWidget* list, const std::function<QVariant(const QString& field)>& field);
 
+// "戻る" of the two lists: back along the screen history, to the call desk
+// when nothing else stays open; nothing when the history keeps the list.
+void backFromList(QWidget* list);
+
 } // namespace desk

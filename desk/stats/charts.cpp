@@ -282,46 +282,53 @@ QString hoverText(const QString& category, const QString& series, int value) {
     return QStringLiteral("%1 %2: %3件").arg(category, series).arg(value);
 }
 
-QString chartName(ChartId id) {
-    switch (id) {
-    case ChartId::OverTime:
-        return QStringLiteral("件数推移");
-    case ChartId::WeekHour:
-        return QStringLiteral("曜日時間帯");
-    case ChartId::TopCallers:
-        return QStringLiteral("顧客上位");
-    case ChartId::Purpose1:
-        return QStringLiteral("用件1");
-    case ChartId::Purpose2:
-        return QStringLiteral("用件2");
-    case ChartId::Staff:
-        return QStringLiteral("担当");
-    case ChartId::Kinds:
-        return QStringLiteral("発信者区分");
+namespace {
+
+// Each chart's name (its view and table carry it) and its heading; the
+// heading over time names its step, the top callers' their number.
+struct ChartText {
+    ChartId id;
+    const char* name;
+    const char* title;
+};
+constexpr ChartText kChartTexts[] = {
+    {ChartId::OverTime, "件数推移", nullptr},
+    {ChartId::WeekHour, "曜日時間帯", "曜日・時間帯別着信件数"},
+    {ChartId::TopCallers, "顧客上位", "着信の多い顧客（上位%1）"},
+    {ChartId::Purpose1, "用件1", "用件1別着信件数"},
+    {ChartId::Purpose2, "用件2", "用件2別着信件数"},
+    {ChartId::Staff, "担当", "担当別着信件数"},
+    {ChartId::Kinds, "発信者区分", "発信者区分別着信件数"},
+};
+
+const ChartText* chartText(ChartId id) {
+    for (const ChartText& t : kChartTexts) {
+        if (t.id == id) {
+            return &t;
+        }
     }
-    return {};
+    return nullptr;
+}
+
+} // namespace
+
+QString chartName(ChartId id) {
+    const ChartText* t = chartText(id);
+    return t ? QString::fromUtf8(t->name) : QString();
 }
 
 QString chartTitle(ChartId id, const Figures& f) {
-    switch (id) {
-    case ChartId::OverTime:
+    if (id == ChartId::OverTime) {
         return f.step == Step::Day    ? QStringLiteral("日別着信件数")
                : f.step == Step::Week ? QStringLiteral("週別着信件数")
                                       : QStringLiteral("月別着信件数");
-    case ChartId::WeekHour:
-        return QStringLiteral("曜日・時間帯別着信件数");
-    case ChartId::TopCallers:
-        return QStringLiteral("着信の多い顧客（上位%1）").arg(kTopCallers);
-    case ChartId::Purpose1:
-        return QStringLiteral("用件1別着信件数");
-    case ChartId::Purpose2:
-        return QStringLiteral("用件2別着信件数");
-    case ChartId::Staff:
-        return QStringLiteral("担当別着信件数");
-    case ChartId::Kinds:
-        return QStringLiteral("発信者区分別着信件数");
     }
-    return {};
+    const ChartText* t = chartText(id);
+    if (!t) {
+        return {};
+    }
+    const QString title = QString::fromUtf8(t->title);
+    return id == ChartId::TopCallers ? title.arg(kTopCallers) : title;
 }
 
 Table tableOf(ChartId id, const Figures& f) {
