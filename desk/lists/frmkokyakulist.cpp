@@ -78,20 +78,20 @@ void FrmKokyakuList::build() {
     root->addLayout(top);
 
     auto* commands = new QHBoxLayout;
-    ui::addCommands(commands,
-                    {{"cmd戻る", "戻る"},
-                     {"cmdメニュー", "メイン"},
-                     {"cmd顧客参照", "顧客"},
-                     {"cmd読込", "読込"},
-                     {"cmd削除", "削除"},
-                     {"cmd印刷", "印刷"},
-                     {"cmd取込", "取込"},
-                     {"cmd出力", "出力"},
-                     {"cmdクリア", "クリア"},
-                     {"cmd全選択", "全選択"},
-                     {"cmd全解除", "全解除"},
-                     {"cmd閉じる", "閉じる"}},
-                    this);
+    ui::FunctionKeyRow* keys = ui::addKeyedCommands(commands,
+                                                    {{"cmd戻る", "戻る", Qt::Key_F1},
+                                                     {"cmdメニュー", "メイン", Qt::Key_F2},
+                                                     {"cmd顧客参照", "顧客"},
+                                                     {"cmd読込", "読込"},
+                                                     {"cmd削除", "削除", Qt::Key_F6},
+                                                     {"cmd印刷", "印刷", Qt::Key_F7},
+                                                     {"cmd取込", "取込"},
+                                                     {"cmd出力", "出力"},
+                                                     {"cmdクリア", "クリア", Qt::Key_F9},
+                                                     {"cmd全選択", "全選択", Qt::Key_F11},
+                                                     {"cmd全解除", "全解除", Qt::Key_F12},
+                                                     {"cmd閉じる", "閉じる", Qt::Key_Escape}},
+                                                    this);
     commands->addStretch();
     root->addLayout(commands);
 
@@ -124,16 +124,7 @@ void FrmKokyakuList::build() {
         ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("顧客一覧"), this, {.paged = true});
     root->addWidget(grid明細_, 1);
 
-    root->addWidget(
-        new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
-                                {Qt::Key_F2, QStringLiteral("メイン"), "cmdメニュー"},
-                                {Qt::Key_F6, QStringLiteral("削除"), "cmd削除"},
-                                {Qt::Key_F7, QStringLiteral("印刷"), "cmd印刷"},
-                                {Qt::Key_F9, QStringLiteral("クリア"), "cmdクリア"},
-                                {Qt::Key_F11, QStringLiteral("全選択"), "cmd全選択"},
-                                {Qt::Key_F12, QStringLiteral("全解除"), "cmd全解除"},
-                                {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}},
-                               this));
+    root->addWidget(keys);
     resize(1180, 720);
 }
 

@@ -95,21 +95,21 @@ void FrmTyakusinList::build() {
     root->addLayout(top);
 
     auto* commands = new QHBoxLayout;
-    ui::addCommands(commands,
-                    {{"cmd戻る", "戻る"},
-                     {"cmdメニュー", "メイン"},
-                     {"cmd顧客参照", "顧客"},
-                     {"cmd読込", "読込"},
-                     {"cmd集計条件", "検索条件"},
-                     {"cmd削除", "削除"},
-                     {"cmd印刷", "印刷"},
-                     {"cmd出力", "出力"},
-                     {"cmdクリア", "クリア"},
-                     {"cmd全選択", "全選択"},
-                     {"cmd全解除", "全解除"},
-                     {"cmd統計", "統計"},
-                     {"cmd閉じる", "閉じる"}},
-                    this);
+    ui::FunctionKeyRow* keys = ui::addKeyedCommands(commands,
+                                                    {{"cmd戻る", "戻る", Qt::Key_F1},
+                                                     {"cmdメニュー", "メイン", Qt::Key_F2},
+                                                     {"cmd顧客参照", "顧客", Qt::Key_F3},
+                                                     {"cmd読込", "読込"},
+                                                     {"cmd集計条件", "検索条件"},
+                                                     {"cmd削除", "削除", Qt::Key_F6},
+                                                     {"cmd印刷", "印刷", Qt::Key_F7},
+                                                     {"cmd出力", "出力"},
+                                                     {"cmdクリア", "クリア", Qt::Key_F9},
+                                                     {"cmd全選択", "全選択", Qt::Key_F11},
+                                                     {"cmd全解除", "全解除", Qt::Key_F12},
+                                                     {"cmd統計", "統計"},
+                                                     {"cmd閉じる", "閉じる", Qt::Key_Escape}},
+                                                    this);
     commands->addStretch();
     root->addLayout(commands);
 
@@ -156,17 +156,7 @@ void FrmTyakusinList::build() {
         ui::workGrid(QStringLiteral("Grid明細"), QStringLiteral("着信一覧"), this, {.paged = true});
     root->addWidget(grid明細_, 1);
 
-    root->addWidget(
-        new ui::FunctionKeyRow({{Qt::Key_F1, QStringLiteral("戻る"), "cmd戻る"},
-                                {Qt::Key_F2, QStringLiteral("メイン"), "cmdメニュー"},
-                                {Qt::Key_F3, QStringLiteral("顧客"), "cmd顧客参照"},
-                                {Qt::Key_F6, QStringLiteral("削除"), "cmd削除"},
-                                {Qt::Key_F7, QStringLiteral("印刷"), "cmd印刷"},
-                                {Qt::Key_F9, QStringLiteral("クリア"), "cmdクリア"},
-                                {Qt::Key_F11, QStringLiteral("全選択"), "cmd全選択"},
-                                {Qt::Key_F12, QStringLiteral("全解除"), "cmd全解除"},
-                                {Qt::Key_Escape, QStringLiteral("閉じる"), "cmd閉じる"}},
-                               this));
+    root->addWidget(keys);
 
     for (QWidget* w : std::initializer_list<QWidget*>{cmb顧客名_, cmb担当_}) {
         w->installEventFilter(this);

@@ -30,6 +30,20 @@ void addCommands(QBoxLayout* row,
     }
 }
 
+FunctionKeyRow* addKeyedCommands(QBoxLayout* row, std::initializer_list<KeyedCommand> commands,
+                                 QWidget* screen, QSize least) {
+    QList<FunctionKey> keys;
+    for (const KeyedCommand& c : commands) {
+        const QString name = QString::fromUtf8(c.name);
+        const QString caption = QString::fromUtf8(c.caption);
+        row->addWidget(commandButton(name, caption, screen, least));
+        if (c.key != Qt::Key_unknown) {
+            keys.append({c.key, caption, name});
+        }
+    }
+    return new FunctionKeyRow(keys, screen);
+}
+
 vx::VxCmdBtn* addDialogCommands(QBoxLayout* root, QDialog* dialog, const QString& runName,
                                 const QString& runCaption, const QString& closeName) {
     auto* row = new QHBoxLayout;

@@ -26,6 +26,8 @@ class VxCmdBtn;
 
 namespace ui {
 
+class FunctionKeyRow;
+
 // The control gets its control name (tests and the key row find it by it).
 template <typename W> W* named(W* widget, const QString& name) {
     widget->setObjectName(name);
@@ -45,6 +47,20 @@ vx::VxCmdBtn* commandButton(const QString& name, const QString& caption, QWidget
 void addCommands(QBoxLayout* row,
                  std::initializer_list<std::pair<const char*, const char*>> commands,
                  QWidget* parent, QSize least = kCommandSize);
+
+// A command of a screen's row and the function key that presses it
+// (Qt::Key_unknown: none); the key's caption is the button's.
+struct KeyedCommand {
+    const char* name;
+    const char* caption;
+    Qt::Key key = Qt::Key_unknown;
+};
+
+// A row of command buttons in the order given, and the screen's caption row
+// naming the keyed ones in that order, for the screen to place along its
+// bottom: each command and its key are written once.
+FunctionKeyRow* addKeyedCommands(QBoxLayout* row, std::initializer_list<KeyedCommand> commands,
+                                 QWidget* screen, QSize least = kCommandSize);
 
 // A dialog's last rows: its command (F10) and 閉じる (Esc, rejects the
 // dialog), then their key captions. Returns the command's button.

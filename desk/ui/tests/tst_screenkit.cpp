@@ -313,6 +313,40 @@ private slots:
         QCOMPARE(ran, QStringList({"cmd読込"}));
     }
 
+    // Commands written once with their keys: every one a button in order, the
+    // caption row naming only the keyed ones, and each key pressing its own.
+    void keyedCommandsGiveTheirCaptionRow() {
+        QWidget screen;
+        auto* root = new QVBoxLayout(&screen);
+        auto* edit = new QLineEdit(&screen);
+        root->addWidget(edit);
+        auto* row = new QHBoxLayout;
+        root->addLayout(row);
+        ui::FunctionKeyRow* keys = ui::addKeyedCommands(row,
+                                                        {{"cmd戻る", "戻る", Qt::Key_F1},
+                                                         {"cmd読込", "読込"},
+                                                         {"cmd閉じる", "閉じる", Qt::Key_Escape}},
+                                                        &screen);
+        root->addWidget(keys);
+        QStringList order;
+        for (int i = 0; i < row->count(); ++i) {
+            order << row->itemAt(i)->widget()->objectName();
+        }
+        QCOMPARE(order, QStringList({"cmd戻る", "cmd読込", "cmd閉じる"}));
+        QCOMPARE(keys->text(), QStringLiteral("F1 戻る  ESC 閉じる"));
+        QStringList ran;
+        for (const char* name : {"cmd戻る", "cmd読込", "cmd閉じる"}) {
+            ui::onClick(&screen, QString::fromUtf8(name),
+                        [&ran, name] { ran << QString::fromUtf8(name); });
+        }
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(edit, Qt::Key_F1);
+        QCOMPARE(ran, QStringList({"cmd閉じる", "cmd戻る"}));
+    }
+
     void listBoxTyping() {
         QWidget screen;
         QComboBox* typed = ui::listBox(QStringLiteral("cmb担当"), &screen);
