@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "calldesk/customerrecord.h"
 #include "core/db/dberror.h"
 
 class QCheckBox;
@@ -153,14 +154,8 @@ protected:
 private:
     // The customers' names in the order of their folded readings, then codes.
     static QStringList namesByReading();
-    // The versions of the rows the panel shows, as they were read: storing
-    // the panel expects them, so that it never writes over a change another
-    // desk made since.
-    struct ShownRows {
-        qint32 code = 0; // the customer shown (0: none)
-        QVariant customer;
-        QHash<QString, QVariant> numbers; // by numberKey()
-    };
+    // The versions of the rows the panel shows, as they were read.
+    using ShownRows = CustomerRecord::Shown;
     // A stored number's identity on the panel: its phone name folded, or
     // for a number without one the number itself.
     static QString numberKey(const QString& label, const QString& number);
@@ -206,7 +201,6 @@ private:
     QVariant logVersion(const QDateTime& moment) const;
     // Whether the incoming-call list carries the calls' versions.
     bool listHasVersions() const;
-    core::db::Status reEntryCalls(const QString& name, qint32 code);
     void showCustomer(const core::CurrentCustomer& c);
     // The customer's own fields beside the code and the name.
     void showCustomerFields(const core::CurrentCustomer& c);

@@ -3,9 +3,8 @@
 #include "calldesk/frmcti.h"
 #include "calldesk/frmcti_p.h"
 
+#include "calldesk/callrecord.h"
 #include "calldesk/incomingcalls.h"
-
-#include "core/calllog.h"
 
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
@@ -137,7 +136,7 @@ QVariant FrmCti::Entry着信データ(const QString& tel) {
     }
     // The log row is written as the office's line service writes it.
     const QString name = cmb顧客名_->currentText();
-    return core::calllog::writeArrival(dataDb(), *t, tel, txt顧客コード_->text().toInt(), name);
+    return CallRecord(dataDb()).logArrival(*t, tel, txt顧客コード_->text().toInt(), name);
 }
 
 void FrmCti::showTel(const QString& number) {
@@ -395,9 +394,7 @@ void FrmCti::Delete用件() {
                      QStringLiteral("着信履歴"))) {
         return;
     }
-    if (ui::reportFailure(
-            dataDb().execute(QStringLiteral("delete * from 着信履歴 where 名称 = ? and 日付 = ?"),
-                             {s.name, *s.moment}))) {
+    if (ui::reportFailure(CallRecord(dataDb()).deleteCall(s.name, *s.moment))) {
         return; // the call stays in the log and on the screen
     }
     const bool moved = callCameSince(s);
@@ -417,39 +414,8 @@ void FrmCti::ReEntry着信名称() {
         return;
     }
     // The customer's earlier calls change together or not at all.
-    core::db::Transaction tx(dataDb());
-    core::db::Status st = reEntryCalls(cmb顧客名_->currentText(), txt顧客コード_->text().toInt());
-    if (st) {
-        st = tx.commit();
-    }
-    ui::reportFailure(st);
-}
-
-core::db::Status FrmCti::reEntryCalls(const QString& name, qint32 code) {
-    if (name.isEmpty() || code == 0) {
-        return {};
-    }
-    QStringList numbers;
-    for (Recordset rs = dataDb().openRecordset(
-             QStringLiteral("select * from 電話番号 where 名称 = ?"), Kind::Snapshot, {name});
-         !rs.eof(); rs.moveNext()) {
-        const QString n = text(rs.field(QStringLiteral("電話番号")));
-        // A marker stored in earlier days names no caller: the withheld and
-        // public calls of others stay unregistered.
-        if (!n.isEmpty() && !callerid::isMarker(n)) {
-            numbers << n;
-        }
-    }
-    for (const QString& n : numbers) {
-        if (core::db::Status st = dataDb().execute(
-                QStringLiteral("update 着信履歴 set 名称 = ?, code = ? where 電話番号 = ? "
-                               "and 名称 = '名称未登録'"),
-                {name, code, n});
-            !st) {
-            return st;
-        }
-    }
-    return {};
+    ui::reportFailure(
+        CallRecord(dataDb()).reEntry(cmb顧客名_->currentText(), txt顧客コード_->text().toInt()));
 }
 
 // The customers' names in the order of their folded readings (code

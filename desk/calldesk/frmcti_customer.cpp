@@ -4,6 +4,7 @@
 #include "calldesk/frmcti_p.h"
 
 #include "calldesk/customernumbers.h"
+#include "calldesk/customerrecord.h"
 
 #include "calldesk/datebox.h"
 #include "callerid/decoder.h"
@@ -30,6 +31,13 @@ using core::db::Recordset;
 using Kind = core::db::Recordset::Kind;
 
 namespace desk {
+namespace {
+
+CustomerRecord customerRecord() {
+    return CustomerRecord(workDb(), dataDb(), core::paths().dataDb);
+}
+
+} // namespace
 
 void FrmCti::nameFocusIn() {
     nameWasUnregistered_ = cmb顧客名_->currentText() == kUnregistered;
@@ -314,95 +322,25 @@ FrmCti::Stored FrmCti::storeCustomer(const QString& name) {
     if (!ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("確認"), name)) {
         return Stored::Nothing;
     }
-    Stored stored = Stored::Customer;
-    qint32 code = 0;
-    core::db::Status st;
-    {
-        // The customer, its numbers and the attribution of its earlier calls
-        // are stored together or not at all.
-        core::db::Transaction tx(dataDb());
-        // Taken before anything is read: desks registering at the same
-        // moment take turns, and the second finds the first one's customer.
-        // Another desk holding it past the time-out stores nothing here.
-        if (!dataDb().lockUntilCommit(core::kCustomerCodeLock)) {
-            ui::ShowMsg(QStringLiteral("データ保守"), QStringLiteral("登録失敗"),
-                        name + QStringLiteral(": ") + dataDb().lastError());
-            return Stored::Failed;
-        }
-        Recordset rs = dataDb().openRecordset(
-            QStringLiteral("select * from 顧客マスタ where 名称 = ?"), Kind::Dynaset, {name});
-        int firstNo = 1;
-        // The versions the panel showed, when it showed this customer.
-        const ShownRows* shown = nullptr;
-        if (rs.isOpen() && !rs.eof()) {
-            code = rs.field(QStringLiteral("code")).toInt();
-            // The panel stood for another customer or for none (an existing
-            // name typed over "名称未登録"): its empty fields are not this
-            // customer's, whose record stays as stored. Its numbers are
-            // added after the ones it has.
-            if (s.code.trimmed().toInt() != code) {
-                stored = Stored::NumbersAttached;
-                firstNo = core::nextNumberNo(dataDb(), code);
-            } else {
-                rs.edit();
-                if (s.rows.code == code) {
-                    shown = &s.rows;
-                    rs.expectVersion(s.rows.customer);
-                }
-            }
-        } else {
-            // Desks registering at the same moment get different codes.
-            code = nextCustomerCode();
-            rs = dataDb().openRecordset(QStringLiteral("select * from 顧客マスタ where code = ?"),
-                                        Kind::Dynaset, {code});
-            rs.addNew();
-            rs.setField(QStringLiteral("code"), code);
-        }
-        if (stored == Stored::Customer) {
-            rs.setField(QStringLiteral("名称"), s.name);
-            rs.setField(QStringLiteral("ふりがな"), s.ふりがな);
-            rs.setField(QStringLiteral("郵便番号"), s.郵便番号);
-            rs.setField(QStringLiteral("住所1"), s.住所1);
-            rs.setField(QStringLiteral("住所2"), s.住所2);
-            rs.setField(QStringLiteral("敬称"), s.敬称);
-            rs.setField(QStringLiteral("Email"), s.Email);
-            rs.setField(QStringLiteral("顧客メモ"), s.顧客メモ);
-            if (st) {
-                st = rs.update();
-            }
-            if (st.kind() == core::db::ErrorKind::Changed) {
-                stored = Stored::Refused;
-            }
-        }
-        rs.close();
-        if (st) {
-            st = entryNumbers(code, s.name, s.numbers, firstNo, shown);
-            if (st.kind() == core::db::ErrorKind::Changed) {
-                stored = Stored::Refused;
-            }
-        }
-        if (st && core::settings().電話名称登録) {
-            for (const auto& [label, number] : s.numbers) {
-                if (label.isEmpty()) {
-                    break;
-                }
-                core::EntryAutoCode(dataDb(), core::settings(), QStringLiteral("電話名称"), label);
-            }
-        }
-        if (st) {
-            st = reEntryCalls(s.name, code);
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        // The code is shown for the customer stored, unless another call
-        // has taken the screen meanwhile.
-        if (st && !callCameSince(s)) {
-            txt顧客コード_->setText(QString::number(code));
-        }
-        // A refused registration leaves the transaction uncommitted: nothing
-        // of it is stored, and the other desk's change stays whole.
+    const CustomerRecord::Result r = customerRecord().store(
+        name, {s.name, s.ふりがな, s.郵便番号, s.住所1, s.住所2, s.敬称, s.Email, s.顧客メモ},
+        s.code, s.numbers, s.rows);
+    if (r.outcome == CustomerRecord::Outcome::Busy) {
+        ui::ShowMsg(QStringLiteral("データ保守"), QStringLiteral("登録失敗"),
+                    name + QStringLiteral(": ") + r.lockError);
+        return Stored::Failed;
     }
+    const qint32 code = r.code;
+    const core::db::Status& st = r.status;
+    // The code is shown for the customer stored, unless another call has
+    // taken the screen meanwhile.
+    if (st && !callCameSince(s)) {
+        txt顧客コード_->setText(QString::number(code));
+    }
+    Stored stored = r.outcome == CustomerRecord::Outcome::Refused ? Stored::Refused
+                    : r.outcome == CustomerRecord::Outcome::NumbersAttached
+                        ? Stored::NumbersAttached
+                        : Stored::Customer;
     if (stored == Stored::Refused) {
         ui::ShowMsg(QStringLiteral("登録"), QStringLiteral("他端末変更"), s.name);
         if (callCameSince(s)) {
@@ -440,25 +378,13 @@ void FrmCti::Delete顧客() {
     if (!ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("伝票確認2"), name)) {
         return;
     }
-    if (dataDb()
-            .scalar(QStringLiteral("select count(*) from 着信履歴 where 名称 = ?"), {name})
-            .toInt() > 0) {
+    CustomerRecord record = customerRecord();
+    if (record.hasCalls(name)) {
         ui::ShowMsg(QStringLiteral("削除"), QStringLiteral("削除不可"), QStringLiteral("着信履歴"));
         return;
     }
-    {
-        core::db::Transaction tx(dataDb());
-        core::db::Status st =
-            dataDb().execute(QStringLiteral("delete * from 顧客マスタ where 名称 = ?"), {name});
-        if (st) {
-            st = dataDb().execute(QStringLiteral("delete * from 電話番号 where 名称 = ?"), {name});
-        }
-        if (st) {
-            st = tx.commit();
-        }
-        if (ui::reportFailure(st)) {
-            return; // rolled back: the customer and its numbers stay together
-        }
+    if (ui::reportFailure(record.remove(name))) {
+        return; // rolled back: the customer and its numbers stay together
     }
     SetComb(QStringLiteral("顧客"));
     if (callsTaken_ != calls) {
