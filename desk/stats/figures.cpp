@@ -1,5 +1,7 @@
 #include "stats/figures.h"
 
+#include "callerid/decoder.h"
+
 #include "core/dateformat.h"
 #include "core/db/database.h"
 #include "core/fold.h"
@@ -246,9 +248,9 @@ QString kindLabel(int kind) {
     case Unregistered:
         return QStringLiteral("名称未登録");
     case Withheld:
-        return QStringLiteral("非通知");
+        return callerid::kWithheldText;
     case PublicPhone:
-        return QStringLiteral("公衆電話");
+        return callerid::kPublicPhoneText;
     default:
         return {};
     }
